@@ -1,0 +1,25 @@
+#include "lib/application.h"
+
+#include "lib/command_table.h"
+
+namespace vaxel {
+
+Application::Application(std::unique_ptr<SecretStore> secrets) : m_secrets(std::move(secrets)) {}
+
+AppHandle Application::handle(WindowPort* window) {
+    return AppHandle{&m_state, m_secrets.get(), m_events, window};
+}
+
+void Application::start(WindowPort* window, EventSink& events) {
+    m_events = &events;
+    if (window)
+        window->set_title("Vaxel SSH");
+}
+
+bool Application::invoke(CommandCall& call, WindowPort* window) {
+    return dispatch_command(handle(window), call);
+}
+
+void Application::on_output_written(std::string_view, std::uint64_t) {}
+
+} // namespace vaxel

@@ -1,0 +1,30 @@
+// The command surface: the table of commands and the one door through which every call of the
+// page reaches them.
+#pragma once
+
+#include "base/command_args.h"
+#include "state/app_handle.h"
+
+#include <span>
+#include <string_view>
+
+namespace vaxel {
+
+// A synchronous body runs on the main thread inside the call.
+using SyncBody = Result<Json> (*)(AppHandle& app, const CommandArgs& args);
+// An asynchronous body runs as a task on the runtime and answers through the responder, once.
+using AsyncBody = void (*)(AppHandle app, CommandArgs args, Responder respond);
+
+struct CommandRow {
+    std::string_view name;
+    SyncBody sync = nullptr;
+    AsyncBody async = nullptr;
+};
+
+std::span<const CommandRow> command_table();
+
+// True when the name is a command: the call has been handed to its wrapper, which answers it
+// now or later. False otherwise; the call is then left unanswered for the shell to refuse.
+bool dispatch_command(AppHandle app, CommandCall& call);
+
+} // namespace vaxel

@@ -1,0 +1,60 @@
+#include "lib/command_table.h"
+
+#include "base/format.h"
+#include "base/log.h"
+#include "base/runtime.h"
+
+#include <cstring>
+#include <exception>
+
+namespace vaxel {
+
+namespace {
+
+const CommandRow* find_command(std::string_view name) {
+    for (const auto& row : command_table()) {
+        if (row.name.size() == name.size() &&
+            std::memcmp(row.name.data(), name.data(), name.size()) == 0)
+            return &row;
+    }
+    return nullptr;
+}
+
+CommandError escaped(std::string_view command, std::string_view what) {
+    std::string text = fill("command {} failed unexpectedly: {}", command, what);
+    log_line(text);
+    return error(std::move(text));
+}
+
+// Runs a body and keeps any exception from crossing the dispatcher.
+template <typename F> void guarded_run(std::string_view name, const Responder& respond, F&& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        respond(escaped(name, e.what()));
+    } catch (...) {
+        respond(escaped(name, "unknown exception"));
+    }
+}
+
+} // namespace
+
+bool dispatch_command(AppHandle app, CommandCall& call) {
+    const CommandRow* row = find_command(call.name);
+    if (!row)
+        return false;
+    if (row->sync) {
+        CommandArgs args(call.name, std::move(call.args));
+        guarded_run(row->name, call.respond, [&] { call.respond(row->sync(app, args)); });
+        return true;
+    }
+    // Nothing but moving the call happens on the main thread for an async command.
+    Runtime::global().spawn([app, body = row->async, name = row->name,
+                             args = std::move(call.args), respond = std::move(call.respond)] {
+        guarded_run(name, respond,
+                    [&] { body(app, CommandArgs(std::string(name), std::move(args)), respond); });
+    });
+    return true;
+}
+
+} // namespace vaxel

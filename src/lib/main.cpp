@@ -1,0 +1,12 @@
+#include "lib/run_application.h"
+
+#include <cstring>
+
+int main(int argc, char** argv) {
+    vaxel::RunOptions options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--automation") == 0)
+            options.automation = true;
+    }
+    return vaxel::run_application(options);
+}

@@ -1,0 +1,47 @@
+#include "lib/run_application.h"
+
+#include "base/z85.h"
+#include "lib/application.h"
+#include "lib/application_context.h"
+#include "shell/shell.h"
+
+#include <cstdio>
+
+namespace vaxel {
+
+namespace {
+
+class WindowHost final : public ShellHost {
+public:
+    explicit WindowHost(Application& app) : m_app(app) {}
+    void on_window_created(WindowPort& window, EventSink& events) override {
+        m_app.start(&window, events);
+    }
+    bool invoke(CommandCall& call, WindowPort* window) override {
+        return m_app.invoke(call, window);
+    }
+    void on_output_written(std::string_view session_id, std::uint64_t bytes) override {
+        m_app.on_output_written(session_id, bytes);
+    }
+
+private:
+    Application& m_app;
+};
+
+} // namespace
+
+int run_application(const RunOptions& options) {
+    ShellOptions shell_options{make_invoke_key(), options.automation};
+    Application app(make_secret_store());
+    WindowHost host(app);
+    ApplicationContext context = run_context_creation_thread();
+    auto shell = Shell::create(context, std::move(shell_options), host);
+    if (!shell.has_value()) {
+        std::fprintf(stderr, "failed to run Vaxel SSH: %s\n", shell.error().message.c_str());
+        return 1;
+    }
+    shell.value()->run();
+    return 0;
+}
+
+} // namespace vaxel

@@ -1,0 +1,186 @@
+// The page's calls into the back end and the events back to the page.
+#include "shell/gtk_shell.h"
+
+#include "shell/bootstrap_script.h"
+#include "shell/main_thread.h"
+
+#include <atomic>
+#include <memory>
+
+namespace vaxel {
+
+namespace {
+
+constexpr std::string_view k_refused = "the call was refused: it did not come from the app's page";
+constexpr size_t k_max_batch_bytes = 1 << 20;
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer self) {
+    return static_cast<GtkShell*>(self)->on_script_message(value, reply);
+}
+
+// Compares without an early exit, so the time taken says nothing about the key.
+bool same_key(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+} // namespace
+
+// Every answer travels as the JSON text {ok, value} or {ok, error}; the page unwraps it, so a
+// failure reaches the caller as a plain string.
+void reply_with(WebKitScriptMessageReply* reply, JSCContext* js, const Result<Json>& result) {
+    Json answer = result.has_value() ? Json{{"ok", true}, {"value", result.value()}}
+                                     : Json{{"ok", false}, {"error", result.error().message}};
+    std::string text = answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+    JSCValue* out = jsc_value_new_string(js, text.c_str());
+    webkit_script_message_reply_return_value(reply, out);
+    g_object_unref(out);
+}
+
+void GtkShell::install_bridge(WebKitUserContentManager* manager) {
+    // The key goes only into the top frame of the app's own origin.
+    const char* allow[] = {"vaxel://localhost/*", nullptr};
+    std::string source = make_bootstrap_script(m_options.invoke_key, "linux");
+    WebKitUserScript* script = webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+
+    std::string signal = "script-message-with-reply-received::" + std::string(k_message_handler);
+    g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        manager, std::string(k_message_handler).c_str(), nullptr);
+}
+
+gboolean GtkShell::on_script_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+    JSCContext* js = jsc_value_get_context(value);
+    auto reply_now = [&](const Result<Json>& result) { reply_with(reply, js, result); };
+
+    const char* page = webkit_web_view_get_uri(m_view);
+    Json message;
+    if (jsc_value_is_string(value)) {
+        gchar* text = jsc_value_to_string(value);
+        message = Json::parse(text ? text : "", nullptr, false);
+        g_free(text);
+    }
+    if (!page || !is_app_uri(page) || !message.is_object() || !message.contains("key") ||
+        !message["key"].is_string() ||
+        !same_key(message["key"].get_ref<const std::string&>(), m_options.invoke_key)) {
+        reply_now(error(std::string(k_refused)));
+        return TRUE;
+    }
+
+    if (auto ack = message.find("ack"); ack != message.end() && ack->is_object()) {
+        const Json& session = (*ack)["sessionId"];
+        const Json& bytes = (*ack)["bytes"];
+        if (session.is_string() && bytes.is_number() && bytes.get<double>() > 0)
+            m_host.on_output_written(session.get_ref<const std::string&>(),
+                                     std::uint64_t(bytes.get<double>()));
+        reply_now(Json(nullptr));
+        return TRUE;
+    }
+
+    auto cmd = message.find("cmd");
+    if (cmd == message.end() || !cmd->is_string()) {
+        reply_now(error(std::string(k_refused)));
+        return TRUE;
+    }
+    std::string name = cmd->get<std::string>();
+    Json args = message.contains("args") ? message["args"] : Json::object();
+
+    if (name.rfind("plugin:", 0) == 0) {
+        run_shell_function(name, args, reply, js);
+        return TRUE;
+    }
+
+    // The reply may come from another thread much later: keep it and its context alive.
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(js);
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    CommandCall call{name, std::move(args), [reply, js, answered](Result<Json> result) {
+                         if (answered->exchange(true))
+                             return;
+                         post_to_main([reply, js, result = std::move(result)] {
+                             reply_with(reply, js, result);
+                             webkit_script_message_reply_unref(reply);
+                             g_object_unref(js);
+                         });
+                     }};
+    if (!m_host.invoke(call, m_window_port.get()))
+        call.respond(error(unknown_command_text(name)));
+    return TRUE;
+}
+
+void PageEventSink::emit(std::string_view event, Json payload, std::function<void()> on_delivered) {
+    Json item{{"event", std::string(event)}, {"payload", std::move(payload)}};
+    std::string text = item.dump(-1, ' ', false, Json::error_handler_t::replace);
+    bool schedule = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending.push_back({std::move(text), std::move(on_delivered)});
+        if (!m_flush_scheduled) {
+            m_flush_scheduled = true;
+            schedule = true;
+        }
+    }
+    if (schedule)
+        post_to_main([this] { flush(); });
+}
+
+void PageEventSink::flush() {
+    std::vector<Pending> batch;
+    bool more = false;
+    {
+        std::lock_guard lock(m_mutex);
+        // A bounded batch per evaluation keeps the page responsive under a flood of output.
+        size_t bytes = 0, count = 0;
+        while (count < m_pending.size() && (count == 0 || bytes < k_max_batch_bytes)) {
+            bytes += m_pending[count].json.size();
+            ++count;
+        }
+        batch.assign(std::make_move_iterator(m_pending.begin()),
+                     std::make_move_iterator(m_pending.begin() + long(count)));
+        m_pending.erase(m_pending.begin(), m_pending.begin() + long(count));
+        more = !m_pending.empty();
+        m_flush_scheduled = more;
+    }
+    if (more)
+        post_to_main([this] { flush(); });
+    if (batch.empty())
+        return;
+
+    std::string script = "window." + std::string(k_event_delivery_function) + "&&window." +
+                         std::string(k_event_delivery_function) + "([";
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (i)
+            script.push_back(',');
+        script.append(batch[i].json);
+    }
+    script.append("]);");
+
+    auto* callbacks = new std::vector<std::function<void()>>();
+    for (auto& item : batch) {
+        if (item.on_delivered)
+            callbacks->push_back(std::move(item.on_delivered));
+    }
+    webkit_web_view_evaluate_javascript(
+        m_view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            auto* done = static_cast<std::vector<std::function<void()>>*>(data);
+            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(
+                    WEBKIT_WEB_VIEW(view), result, nullptr))
+                g_object_unref(value);
+            for (auto& callback : *done)
+                callback();
+            delete done;
+        },
+        callbacks);
+}
+
+} // namespace vaxel

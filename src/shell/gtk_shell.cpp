@@ -1,0 +1,197 @@
+#include "shell/gtk_shell.h"
+
+#include "shell/bootstrap_script.h"
+
+#include <string>
+
+namespace vaxel {
+
+namespace {
+
+constexpr std::string_view k_identifier = "vod.ezuvodez.avoriru";
+
+std::string under(const char* base, std::string_view leaf) {
+    gchar* path = g_build_filename(base, std::string(k_identifier).c_str(),
+                                   std::string(leaf).c_str(), nullptr);
+    std::string out(path);
+    g_free(path);
+    return out;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+    // The page (and the invoke key in it) never leaves the app's origin: a dropped file, a
+    // link or a script cannot navigate elsewhere or open another window.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (!uri || !is_app_uri(uri)) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+    const char* uri = webkit_web_view_get_uri(view);
+    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) && uri && is_app_uri(uri))
+        webkit_permission_request_allow(request);
+    else
+        webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+WebKitWebView* on_create_view(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;
+}
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self) {
+    return static_cast<GtkShell*>(self)->view();
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "Vaxel SSH");
+    webkit_application_info_set_version(info, 0, 9, 2);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), self);
+}
+
+void serve_request(WebKitURISchemeRequest* request, gpointer self) {
+    static_cast<GtkShell*>(self)->serve(request);
+}
+
+} // namespace
+
+bool is_app_uri(std::string_view uri) {
+    if (uri.substr(0, k_app_origin.size()) != k_app_origin)
+        return false;
+    return uri.size() == k_app_origin.size() || uri[k_app_origin.size()] == '/';
+}
+
+void GtkWindowPort::set_title(std::string_view title) {
+    gtk_window_set_title(m_window, std::string(title).c_str());
+}
+
+Result<void> GtkWindowPort::set_icon_rgba(std::span<const std::uint8_t> rgba, int width,
+                                          int height) {
+    if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4)
+        return error("icon image has the wrong size");
+    GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, width,
+                                                  height, width * 4);
+    g_bytes_unref(bytes);
+    if (!pixbuf)
+        return error("icon image could not be made");
+    gtk_window_set_icon(m_window, pixbuf);
+    g_object_unref(pixbuf);
+    return {};
+}
+
+GtkShell::GtkShell(const ApplicationContext& context, ShellOptions options, ShellHost& host)
+    : m_context(context), m_options(std::move(options)), m_host(host) {}
+
+GtkShell::~GtkShell() = default;
+
+Result<std::unique_ptr<Shell>> Shell::create(const ApplicationContext& context,
+                                             ShellOptions options, ShellHost& host) {
+    if (!gtk_init_check(nullptr, nullptr))
+        return error("cannot open the display (is DISPLAY set?)");
+    auto shell = std::make_unique<GtkShell>(context, std::move(options), host);
+    TRY(shell->build());
+    return std::unique_ptr<Shell>(std::move(shell));
+}
+
+WebKitWebContext* GtkShell::make_web_context() {
+    // A persistent data manager under the user's data folder keeps local storage across runs.
+    std::string data_dir = under(g_get_user_data_dir(), "webview");
+    std::string cache_dir = under(g_get_user_cache_dir(), "webview");
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(),
+        nullptr);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+
+    webkit_web_context_register_uri_scheme(context, "vaxel", serve_request, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "vaxel");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "vaxel");
+
+    if (m_options.automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
+    }
+    return context;
+}
+
+void GtkShell::build_window() {
+    const WindowConfig& config = m_context.main_window;
+    m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(m_window, config.title.c_str());
+    gtk_window_set_default_size(m_window, config.width, config.height);
+    GdkGeometry hints{};
+    hints.min_width = config.min_width;
+    hints.min_height = config.min_height;
+    gtk_window_set_geometry_hints(m_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    if (config.centred)
+        gtk_window_set_position(m_window, GTK_WIN_POS_CENTER);
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                 config.dark ? TRUE : FALSE, nullptr);
+    if (!m_context.default_icon_png.empty()) {
+        GInputStream* stream = g_memory_input_stream_new_from_data(
+            m_context.default_icon_png.data(), gssize(m_context.default_icon_png.size()), nullptr);
+        if (GdkPixbuf* icon = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr)) {
+            gtk_window_set_icon(m_window, icon);
+            g_object_unref(icon);
+        }
+        g_object_unref(stream);
+    }
+    g_signal_connect(m_window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    m_window_port = std::make_unique<GtkWindowPort>(m_window);
+}
+
+Result<void> GtkShell::build() {
+    m_web_context = make_web_context();
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    install_bridge(content);
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    webkit_settings_set_enable_webgl(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+
+    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context,
+                                          "user-content-manager", content, "settings", settings,
+                                          "is-controlled-by-automation",
+                                          m_options.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(settings);
+    g_object_unref(content);
+    g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(m_view, "permission-request", G_CALLBACK(on_permission_request), this);
+    g_signal_connect(m_view, "create", G_CALLBACK(on_create_view), this);
+    m_events.attach(m_view);
+
+    build_window();
+    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+    return {};
+}
+
+void GtkShell::run() {
+    // The start-up hook runs once the window exists and before the page can make any call.
+    m_host.on_window_created(*m_window_port, m_events);
+    gtk_widget_show_all(GTK_WIDGET(m_window));
+    gtk_window_present(m_window);
+    std::string uri = std::string(k_app_origin) + "/" + m_context.main_window.content;
+    webkit_web_view_load_uri(m_view, uri.c_str());
+    gtk_widget_grab_focus(GTK_WIDGET(m_view));
+    gtk_main();
+}
+
+} // namespace vaxel

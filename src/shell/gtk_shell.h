@@ -1,0 +1,89 @@
+// The GTK/WebKit implementation of the shell. Private to src/shell.
+#pragma once
+
+#include "shell/shell.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <mutex>
+#include <vector>
+
+namespace vaxel {
+
+inline constexpr std::string_view k_app_origin = "vaxel://localhost";
+
+// True when the URI belongs to the app's own page.
+bool is_app_uri(std::string_view uri);
+
+void reply_with(WebKitScriptMessageReply* reply, JSCContext* js, const Result<Json>& result);
+
+class GtkWindowPort final : public WindowPort {
+public:
+    explicit GtkWindowPort(GtkWindow* window) : m_window(window) {}
+    void set_title(std::string_view title) override;
+    Result<void> set_icon_rgba(std::span<const std::uint8_t> rgba, int width, int height) override;
+    GtkWindow* window() const { return m_window; }
+
+private:
+    GtkWindow* m_window;
+};
+
+// Events are queued from any thread and handed to the page by the main thread, several in one
+// script evaluation, in the order emitted.
+class PageEventSink final : public EventSink {
+public:
+    void attach(WebKitWebView* view) { m_view = view; }
+    void emit(std::string_view event, Json payload, std::function<void()> on_delivered) override;
+
+private:
+    struct Pending {
+        std::string json;
+        std::function<void()> on_delivered;
+    };
+    void flush();
+
+    WebKitWebView* m_view = nullptr;
+    std::mutex m_mutex;
+    std::vector<Pending> m_pending;
+    bool m_flush_scheduled = false;
+};
+
+class GtkShell final : public Shell {
+public:
+    GtkShell(const ApplicationContext& context, ShellOptions options, ShellHost& host);
+    ~GtkShell() override;
+
+    Result<void> build();
+    EventSink& events() override { return m_events; }
+    void run() override;
+
+    // Bridge (bridge.cpp)
+    void install_bridge(WebKitUserContentManager* manager);
+    gboolean on_script_message(JSCValue* value, WebKitScriptMessageReply* reply);
+
+    // Shell functions (dialogs.cpp)
+    void run_shell_function(std::string_view name, const Json& args,
+                            WebKitScriptMessageReply* reply, JSCContext* js);
+
+    // Served files (asset_scheme.cpp)
+    void serve(WebKitURISchemeRequest* request);
+
+    GtkWindow* window() const { return m_window; }
+    WebKitWebView* view() const { return m_view; }
+
+private:
+    WebKitWebContext* make_web_context();
+    void build_window();
+
+    const ApplicationContext& m_context;
+    ShellOptions m_options;
+    ShellHost& m_host;
+    PageEventSink m_events;
+    GtkWindow* m_window = nullptr;
+    WebKitWebView* m_view = nullptr;
+    WebKitWebContext* m_web_context = nullptr;
+    std::unique_ptr<GtkWindowPort> m_window_port;
+};
+
+} // namespace vaxel
