@@ -1,0 +1,125 @@
+// The command harness: the dispatcher without the window. Reads JSON lines on standard input,
+//   {"id": <number>, "cmd": "<command>", "args": {...}}
+// and writes JSON lines on standard output, one per answer and one per event:
+//   {"id": <number>, "ok": true, "value": <result>} | {"id": <number>, "ok": false, "error": "..."}
+//   {"event": "<name>", "payload": {...}}
+// It exits once standard input has closed and every call has been answered.
+#include "harness/memory_secret_store.h"
+#include "lib/application.h"
+#include "lib/run_application.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+namespace {
+
+using vaxel::Json;
+
+class Output {
+public:
+    void line(const Json& value) {
+        std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        text.push_back('\n');
+        std::lock_guard lock(m_mutex);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+
+private:
+    std::mutex m_mutex;
+};
+
+class StdoutEvents final : public vaxel::EventSink {
+public:
+    explicit StdoutEvents(Output& out) : m_out(out) {}
+    void emit(std::string_view event, Json payload, std::function<void()> on_delivered) override {
+        m_out.line(Json{{"event", std::string(event)}, {"payload", std::move(payload)}});
+        if (on_delivered)
+            on_delivered();
+    }
+
+private:
+    Output& m_out;
+};
+
+class Outstanding {
+public:
+    void add() {
+        std::lock_guard lock(m_mutex);
+        ++m_count;
+    }
+    void done() {
+        std::lock_guard lock(m_mutex);
+        if (--m_count == 0)
+            m_idle.notify_all();
+    }
+    void wait_idle() {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [this] { return m_count == 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    long m_count = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool memory_secrets = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--memory-secrets") == 0)
+            memory_secrets = true;
+    }
+    std::unique_ptr<vaxel::SecretStore> secrets;
+    if (memory_secrets)
+        secrets = std::make_unique<vaxel::MemorySecretStore>();
+    else
+        secrets = vaxel::make_secret_store();
+
+    Output out;
+    StdoutEvents events(out);
+    Outstanding outstanding;
+    vaxel::Application app(std::move(secrets));
+    app.start(nullptr, events);
+
+    std::string text;
+    while (std::getline(std::cin, text)) {
+        if (text.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        Json request = Json::parse(text, nullptr, false);
+        if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+            out.line(Json{{"id", request.is_object() && request.contains("id") ? request["id"]
+                                                                                 : Json(nullptr)},
+                          {"ok", false},
+                          {"error", "the harness could not read this line"}});
+            continue;
+        }
+        Json id = request.contains("id") ? request["id"] : Json(nullptr);
+        outstanding.add();
+        auto answered = std::make_shared<std::atomic<bool>>(false);
+        vaxel::CommandCall call{
+            request["cmd"].get<std::string>(),
+            request.contains("args") ? request["args"] : Json::object(),
+            [&out, &outstanding, id, answered](vaxel::Result<Json> result) {
+                if (answered->exchange(true))
+                    return;
+                if (result.has_value())
+                    out.line(Json{{"id", id}, {"ok", true}, {"value", result.value()}});
+                else
+                    out.line(Json{{"id", id}, {"ok", false}, {"error", result.error().message}});
+                outstanding.done();
+            }};
+        if (!app.invoke(call, nullptr))
+            call.respond(vaxel::error(vaxel::unknown_command_text(call.name)));
+    }
+    outstanding.wait_idle();
+    std::fflush(stdout);
+    // Session tasks may still be running on the runtime; they end with the process.
+    std::_Exit(0);
+}
