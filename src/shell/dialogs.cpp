@@ -180,6 +180,7 @@ void GtkShell::run_shell_function(std::string_view name, const Json& args,
                                                    ok_cancel ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK,
                                                    "%s", message.c_str());
         gtk_window_set_title(GTK_WINDOW(dialog), title.empty() ? "Vaxel SSH" : title.c_str());
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
         PendingReply* pending = keep(reply, js);
         g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), pending);
         gtk_widget_show(dialog);

@@ -1,0 +1,36 @@
+"""Shared set-up of the end-to-end tests: one app per test class, screenshots of failures."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from webdriver import App, Profile  # noqa: E402
+
+
+class AppTestCase(unittest.TestCase):
+    profile_name = "app"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.profile = Profile(cls.profile_name)
+        cls.app = App(cls.profile)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.close()
+
+    def run(self, result=None):
+        # Keep a screenshot and the app's log of every failed test.
+        result = result or self.defaultTestResult()
+        before = len(result.failures) + len(result.errors)
+        super().run(result)
+        if len(result.failures) + len(result.errors) > before:
+            name = f"{type(self).__name__}.{self._testMethodName}"
+            try:
+                path = self.app.screenshot(name)
+                print(f"screenshot: {path}", file=sys.stderr)
+            except Exception as e:  # the window may be gone
+                print(f"no screenshot: {e}", file=sys.stderr)
+            print(self.app.app_log()[-4000:], file=sys.stderr)
+        return result

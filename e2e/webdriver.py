@@ -1,0 +1,188 @@
+"""A small WebDriver client for the end-to-end tests: it starts WebKitWebDriver, which starts the
+app with --automation, and speaks the W3C protocol over plain HTTP."""
+
+import base64
+import json
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.environ.get("VAXEL_BUILD_DIR", os.path.join(ROOT, "build"))
+APP = os.path.join(BUILD, "vaxel_ssh")
+ARTIFACTS = os.path.join(BUILD, "e2e-artifacts")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class WebDriverError(Exception):
+    pass
+
+
+class Profile:
+    """A private user folder set (config, data, cache) for one or more runs of the app."""
+
+    def __init__(self, name="profile"):
+        base = os.environ.get("VAXEL_TEST_ROOT") or tempfile.gettempdir()
+        os.makedirs(base, exist_ok=True)
+        self.root = tempfile.mkdtemp(prefix=f"e2e-{name}-", dir=base)
+        self.env = {
+            "XDG_CONFIG_HOME": os.path.join(self.root, "config"),
+            "XDG_DATA_HOME": os.path.join(self.root, "data"),
+            "XDG_CACHE_HOME": os.path.join(self.root, "cache"),
+        }
+        for path in self.env.values():
+            os.makedirs(path, exist_ok=True)
+
+    def data_dir(self):
+        return os.path.join(self.env["XDG_CONFIG_HOME"], "vod.ezuvodez.avoriru")
+
+    def cleanup(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class App:
+    """One run of the app under WebKitWebDriver."""
+
+    def __init__(self, profile, extra_env=None):
+        self.profile = profile
+        self.port = free_port()
+        env = dict(os.environ)
+        env.update(profile.env)
+        env["NO_AT_BRIDGE"] = "1"
+        env.update(extra_env or {})
+        self.log_path = os.path.join(profile.root, f"app-{self.port}.log")
+        self.log = open(self.log_path, "wb")
+        self.driver = subprocess.Popen(
+            ["WebKitWebDriver", f"--port={self.port}"],
+            env=env, stdout=self.log, stderr=subprocess.STDOUT,
+        )
+        self.base = f"http://127.0.0.1:{self.port}"
+        self.session = None
+        self._wait_for_driver()
+        caps = {
+            "capabilities": {
+                "alwaysMatch": {
+                    "webkitgtk:browserOptions": {"binary": APP, "args": ["--automation"]}
+                }
+            }
+        }
+        value = self._request("POST", "/session", caps)
+        self.session = value["sessionId"]
+        self.wait_for(lambda: self.script("return document.readyState") == "complete")
+
+    def _wait_for_driver(self):
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
+                    return
+            except OSError:
+                time.sleep(0.1)
+        raise WebDriverError("WebKitWebDriver did not start")
+
+    def _request(self, method, path, body=None, timeout=60):
+        data = None if body is None else json.dumps(body).encode()
+        req = urllib.request.Request(self.base + path, data=data, method=method)
+        req.add_header("Content-Type", "application/json")
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as resp:
+                payload = json.loads(resp.read() or b"{}")
+        except urllib.error.HTTPError as e:
+            payload = json.loads(e.read() or b"{}")
+            raise WebDriverError(json.dumps(payload.get("value", payload))) from None
+        return payload.get("value")
+
+    def _s(self, path):
+        return f"/session/{self.session}{path}"
+
+    # Page access
+    def script(self, source, *args):
+        return self._request("POST", self._s("/execute/sync"), {"script": source, "args": list(args)})
+
+    def script_async(self, source, *args, timeout=30):
+        """`source` is the body of an async function; its result is returned."""
+        wrapped = (
+            "const done = arguments[arguments.length - 1];"
+            "(async () => {" + source + "})().then(v => done({ok: true, v}),"
+            " e => done({ok: false, e: String(e && e.message ? e.message : e)}));"
+        )
+        result = self._request("POST", self._s("/execute/async"),
+                               {"script": wrapped, "args": list(args)}, timeout=timeout + 10)
+        if not result["ok"]:
+            raise WebDriverError(result["e"])
+        return result["v"]
+
+    def title(self):
+        return self._request("GET", self._s("/title"))
+
+    def window_rect(self):
+        return self._request("GET", self._s("/window/rect"))
+
+    def set_window_rect(self, **rect):
+        return self._request("POST", self._s("/window/rect"), rect)
+
+    def find(self, css):
+        value = self._request("POST", self._s("/element"), {"using": "css selector", "value": css})
+        return next(iter(value.values()))
+
+    def find_all(self, css):
+        values = self._request("POST", self._s("/elements"), {"using": "css selector", "value": css})
+        return [next(iter(v.values())) for v in values]
+
+    def click(self, element):
+        self._request("POST", self._s(f"/element/{element}/click"), {})
+
+    def send_keys(self, element, text):
+        self._request("POST", self._s(f"/element/{element}/value"), {"text": text})
+
+    def text_of(self, element):
+        return self._request("GET", self._s(f"/element/{element}/text"))
+
+    def screenshot(self, name):
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        png = base64.b64decode(self._request("GET", self._s("/screenshot")))
+        path = os.path.join(ARTIFACTS, name + ".png")
+        with open(path, "wb") as f:
+            f.write(png)
+        return path
+
+    def wait_for(self, condition, timeout=20, interval=0.1, message="condition"):
+        deadline = time.time() + timeout
+        last_error = None
+        while time.time() < deadline:
+            try:
+                value = condition()
+                if value:
+                    return value
+            except WebDriverError as e:
+                last_error = e
+            time.sleep(interval)
+        raise AssertionError(f"timed out waiting for {message}" + (f": {last_error}" if last_error else ""))
+
+    def close(self):
+        try:
+            if self.session:
+                self._request("DELETE", self._s(""), timeout=20)
+        except Exception:
+            pass
+        self.session = None
+        self.driver.terminate()
+        try:
+            self.driver.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.driver.kill()
+        self.log.close()
+
+    def app_log(self):
+        with open(self.log_path, "rb") as f:
+            return f.read().decode(errors="replace")
