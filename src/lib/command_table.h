@@ -27,4 +27,7 @@ std::span<const CommandRow> command_table();
 // now or later. False otherwise; the call is then left unanswered for the shell to refuse.
 bool dispatch_command(AppHandle app, CommandCall& call);
 
+// The same over any table; tests use their own.
+bool dispatch_from(std::span<const CommandRow> table, AppHandle app, CommandCall& call);
+
 } // namespace vaxel

@@ -11,8 +11,8 @@ namespace vaxel {
 
 namespace {
 
-const CommandRow* find_command(std::string_view name) {
-    for (const auto& row : command_table()) {
+const CommandRow* find_command(std::span<const CommandRow> table, std::string_view name) {
+    for (const auto& row : table) {
         if (row.name.size() == name.size() &&
             std::memcmp(row.name.data(), name.data(), name.size()) == 0)
             return &row;
@@ -40,7 +40,11 @@ template <typename F> void guarded_run(std::string_view name, const Responder& r
 } // namespace
 
 bool dispatch_command(AppHandle app, CommandCall& call) {
-    const CommandRow* row = find_command(call.name);
+    return dispatch_from(command_table(), app, call);
+}
+
+bool dispatch_from(std::span<const CommandRow> table, AppHandle app, CommandCall& call) {
+    const CommandRow* row = find_command(table, call.name);
     if (!row)
         return false;
     if (row->sync) {
