@@ -1,6 +1,7 @@
 #include "lib/application.h"
 
 #include "lib/command_table.h"
+#include "state/load.h"
 
 namespace vaxel {
 
@@ -12,6 +13,7 @@ AppHandle Application::handle(WindowPort* window) {
 
 void Application::start(WindowPort* window, EventSink& events) {
     m_events = &events;
+    load_app_state(m_state);
     if (window)
         window->set_title("Vaxel SSH");
 }
@@ -20,6 +22,9 @@ bool Application::invoke(CommandCall& call, WindowPort* window) {
     return dispatch_command(handle(window), call);
 }
 
-void Application::on_output_written(std::string_view, std::uint64_t) {}
+void Application::on_output_written(std::string_view session_id, std::uint64_t bytes) {
+    (void)session_id;
+    (void)bytes;
+}
 
 } // namespace vaxel

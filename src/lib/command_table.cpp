@@ -1,5 +1,8 @@
 #include "lib/command_table.h"
 
+#include "background/appearance.h"
+#include "state/commands.h"
+
 #include <vector>
 
 namespace vaxel {
@@ -7,7 +10,18 @@ namespace vaxel {
 std::span<const CommandRow> command_table() {
     // Every command of the surface, each pointing at its body. Commands are matched by their
     // name's length first and then byte for byte (exact, case-sensitive).
-    static const std::vector<CommandRow> rows = {};
+    static const std::vector<CommandRow> rows = {
+        {"list_connections", list_connections},
+        {"save_connection", save_connection},
+        {"delete_connection", delete_connection},
+        {"duplicate_connection", duplicate_connection},
+        {"move_connection", move_connection},
+        {"list_folders", list_folders},
+        {"save_folder", save_folder},
+        {"delete_folder", delete_folder},
+        {"set_app_icon", set_app_icon},
+        {"read_background_image", nullptr, read_background_image},
+    };
     return rows;
 }
 

@@ -1,7 +1,8 @@
 #include "lib/run_application.h"
+#include "state/libsecret_store.h"
 
 namespace vaxel {
 
-std::unique_ptr<SecretStore> make_secret_store() { return nullptr; }
+std::unique_ptr<SecretStore> make_secret_store() { return make_libsecret_store(); }
 
 } // namespace vaxel

@@ -1,9 +1,15 @@
-// The stored records of the saved data: connections, folders and confirmed host keys.
+// The stored records of the saved data: connections, folders and confirmed host keys, and
+// their JSON form (keys in declaration order, as every data file and backup writes them).
 #pragma once
+
+#include "base/json.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vaxel {
 
@@ -40,5 +46,22 @@ struct KnownHost {
     std::string public_key;
     std::uint64_t added_at = 0;
 };
+
+std::string_view auth_type_text(AuthType type); // "password" | "key"
+std::optional<AuthType> parse_auth_type(std::string_view text);
+
+Json connection_to_json(const Connection &connection);
+Json folder_to_json(const Folder &folder);
+Json known_host_to_json(const KnownHost &host);
+Json connections_to_json(const std::vector<Connection> &list);
+Json folders_to_json(const std::vector<Folder> &list);
+
+// The strict record readers: required keys must be there with the right JSON type, optional
+// ones may be missing, unknown keys are ignored. The error text names what is wrong.
+Result<Connection> connection_from_json(const Json &value);
+Result<Folder> folder_from_json(const Json &value);
+Result<KnownHost> known_host_from_json(const Json &value);
+Result<std::vector<Connection>> connections_from_json(const Json &value);
+Result<std::vector<Folder>> folders_from_json(const Json &value);
 
 } // namespace vaxel

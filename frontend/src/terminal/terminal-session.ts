@@ -181,13 +181,17 @@ export class TerminalSession {
     }
 
     async pasteClipboard(): Promise<void> {
+        let text = "";
         try {
-            const text = await navigator.clipboard.readText();
-            if (!text || this.m_disposed) return;
-            this.m_origin.asUser(() => this.terminal.paste(text));
+            text = await navigator.clipboard.readText();
         } catch {
-            // A refused clipboard read pastes nothing.
+            // Falls back to the editing command below.
         }
+        // WebKitGTK's asynchronous clipboard read can come back empty for text that another
+        // program copied; the paste command reads the system clipboard directly.
+        if (!text) text = pasteWithTextArea();
+        if (!text || this.m_disposed) return;
+        this.m_origin.asUser(() => this.terminal.paste(text));
     }
 
     private loadWebgl(): void {
@@ -378,6 +382,25 @@ export class TerminalSession {
         this.m_hooks.onLocalStatus("disconnected");
         this.m_hooks.inputs().onStatus(this.sessionId, "disconnected", message);
         this.terminal.write(exitLine(message, payload.code, payload.signal));
+    }
+}
+
+function pasteWithTextArea(): string {
+    const area = document.createElement("textarea");
+    area.style.position = "fixed";
+    area.style.left = "-9999px";
+    area.style.top = "0";
+    const previous = document.activeElement as HTMLElement | null;
+    document.body.appendChild(area);
+    try {
+        area.focus();
+        document.execCommand("paste");
+        return area.value;
+    } catch {
+        return "";
+    } finally {
+        area.remove();
+        previous?.focus();
     }
 }
 

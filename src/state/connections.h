@@ -1,0 +1,27 @@
+// Saved connections: lookup helpers for other subsystems and the writer of connections.json.
+// The list lives in AppState::connections, in file order.
+#pragma once
+
+#include "state/app_state.h"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace vaxel {
+
+// An independent deep copy of one record.
+Connection clone_connection(const Connection &connection);
+
+// Looks a connection up by exact id under the lock and returns a copy (the lock is released
+// before this returns).
+std::optional<Connection> find_connection(AppState &state, std::string_view id);
+
+// Writes the list as connections.json.
+Result<void> write_connections_file(const std::vector<Connection> &list);
+
+// Copies the current list under the file's write lock and writes it, so concurrent writers
+// cannot land an older list last.
+Result<void> persist_connections(AppState &state);
+
+} // namespace vaxel

@@ -1,0 +1,130 @@
+// save_folder, delete_folder, list_folders.
+#include "base/format.h"
+#include "base/ids.h"
+#include "base/text.h"
+#include "base/unicode_case.h"
+#include "state/commands.h"
+#include "state/connections.h"
+#include "state/data_files.h"
+#include "state/folders.h"
+#include "state/input_reader.h"
+#include "state/messages.h"
+
+namespace vaxel {
+
+namespace {
+
+constexpr std::size_t k_max_folder_name = 40;
+
+bool has_control_character(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t c = next_code_point(text, pos);
+        if (c <= 0x1F || (c >= 0x7F && c <= 0x9F))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Result<Json> list_folders(AppHandle &app, const CommandArgs &) {
+    auto copy = app.state->folders.with([](const std::vector<Folder> &l) { return l; });
+    return folders_to_json(copy);
+}
+
+Result<Json> save_folder(AppHandle &app, const CommandArgs &args) {
+    auto r = TRY(InputReader::open(args, "input"));
+    auto id_arg = TRY(r.optional_text("id"));
+    std::string raw_name = TRY(r.text("name"));
+    auto color_arg = TRY(r.optional_text("color"));
+    AppState &state = *app.state;
+
+    std::string name = trim(raw_name);
+    if (name.empty())
+        return error(std::string(msg::folder_name_empty));
+    if (count_code_points(name) > k_max_folder_name)
+        return error(std::string(msg::folder_name_long));
+    if (has_control_character(name))
+        return error(std::string(msg::folder_name_invalid));
+    std::string color = color_arg ? *color_arg : std::string(k_default_folder_color);
+    if (!is_valid_folder_color(color) && !is_hex_folder_color(color))
+        return error(std::string(msg::folder_color_invalid));
+    std::string id = id_arg && !is_blank(*id_arg) ? *id_arg : make_uuid_v4();
+
+    auto existing = state.folders.with([&](const std::vector<Folder> &list) {
+        for (const auto &f : list) {
+            if (f.id == id)
+                return std::optional<Folder>(f);
+        }
+        return std::optional<Folder>();
+    });
+    std::string lowered = unicode_lower(name);
+    bool taken = state.folders.with([&](const std::vector<Folder> &list) {
+        for (const auto &f : list) {
+            if (f.id != id && unicode_lower(f.name) == lowered)
+                return true;
+        }
+        return false;
+    });
+    if (taken)
+        return error(fill(msg::folder_name_taken, name));
+
+    std::uint64_t now = now_unix_millis();
+    Folder folder{id, name, color, existing ? existing->created_at : now, now};
+    TRY(with_data_file_lock(DataFile::Folders, [&]() -> Result<void> {
+        auto copy = state.folders.with([&](std::vector<Folder> &list) {
+            bool replaced = false;
+            for (auto &f : list) {
+                if (f.id == id) {
+                    f = folder;
+                    replaced = true;
+                    break;
+                }
+            }
+            if (!replaced)
+                list.push_back(folder);
+            return list;
+        });
+        return write_folders_file(copy);
+    }));
+    return folder_to_json(folder);
+}
+
+Result<Json> delete_folder(AppHandle &app, const CommandArgs &args) {
+    std::string id = TRY(args.text("id"));
+    AppState &state = *app.state;
+    // Both files' write locks, in the one fixed order (connections first).
+    TRY(with_data_file_lock(DataFile::Connections, [&]() -> Result<void> {
+        return with_data_file_lock(DataFile::Folders, [&]() -> Result<void> {
+            bool found = false;
+            auto folders = state.folders.with([&](std::vector<Folder> &list) {
+                for (auto it = list.begin(); it != list.end(); ++it) {
+                    if (it->id == id) {
+                        list.erase(it);
+                        found = true;
+                        break;
+                    }
+                }
+                return list;
+            });
+            if (!found)
+                return error(std::string(msg::folder_not_found));
+            std::uint64_t now = now_unix_millis();
+            auto connections = state.connections.with([&](std::vector<Connection> &list) {
+                for (auto &c : list) {
+                    if (c.folder_id == id) {
+                        c.folder_id.reset();
+                        c.updated_at = now;
+                    }
+                }
+                return list;
+            });
+            TRY(write_folders_file(folders));
+            return write_connections_file(connections);
+        });
+    }));
+    return Json(nullptr);
+}
+
+} // namespace vaxel

@@ -1,0 +1,37 @@
+// Reads the fields of a record argument (such as `input`) with the argument-decoding texts of
+// the command surface: a failure names the argument, the command and the field.
+#pragma once
+
+#include "base/command_args.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vaxel {
+
+class InputReader {
+public:
+    // Fails unless the argument is a JSON object.
+    static Result<InputReader> open(const CommandArgs &args, std::string_view key);
+
+    Result<std::string> text(std::string_view field) const;
+    // Absent and null both read as no value.
+    Result<std::optional<std::string>> optional_text(std::string_view field) const;
+    Result<std::uint16_t> port(std::string_view field) const;
+    // One of the listed words, e.g. {"password", "key"}.
+    Result<std::string> variant(std::string_view field,
+                                std::initializer_list<std::string_view> words) const;
+
+private:
+    InputReader(std::string command, std::string key, Json value)
+        : m_command(std::move(command)), m_key(std::move(key)), m_value(std::move(value)) {}
+    const Json *find(std::string_view field) const;
+    CommandError fail(std::string_view detail) const;
+
+    std::string m_command;
+    std::string m_key;
+    Json m_value;
+};
+
+} // namespace vaxel

@@ -1,0 +1,61 @@
+#include "base/json_io.h"
+
+#include <gtest/gtest.h>
+
+namespace vaxel {
+namespace {
+
+TEST(JsonIo, StrictReaderTable) {
+    struct Case {
+        std::string text;
+        bool ok;
+        std::string error_part;
+    };
+    const Case cases[] = {
+        {"[]", true, ""},
+        {"{\"a\":1,\"b\":{\"c\":2}}", true, ""},
+        {"[{\"id\":\"x\",\"id\":\"y\"}]", false, "duplicate key \"id\" at line 1"},
+        {"{\n  \"a\": {\n    \"k\": 1,\n    \"k\": 2\n  }\n}", false, "line 4"},
+        {"\xEF\xBB\xBF[]", false, "byte order mark"},
+        {"[1,]", false, "line 1, column 4"},
+        {"[", false, "unexpected end of input"},
+        {"[] x", false, "syntax error"},
+        {"{\"a\":1,\"a\":1}", false, "duplicate key"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        auto parsed = parse_json_strict(c.text);
+        ASSERT_EQ(parsed.has_value(), c.ok) << (parsed.has_value() ? "" : parsed.error().message);
+        if (!c.ok)
+            EXPECT_NE(parsed.error().message.find(c.error_part), std::string::npos)
+                << parsed.error().message;
+    }
+}
+
+TEST(JsonIo, KeysKeepTheirOrder) {
+    auto parsed = parse_json_strict("{\"z\":1,\"a\":2,\"m\":3}");
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed.value().dump(), "{\"z\":1,\"a\":2,\"m\":3}");
+}
+
+TEST(JsonIo, TopLevelDuplicatesMayKeepTheLaterValue) {
+    auto parsed =
+        parse_json_strict("{\"k\":{\"v\":1},\"k\":{\"v\":2}}", TopLevelDuplicates::LaterWins);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed.value()["k"]["v"], 2);
+    // Inside a value a repeated key is still an error.
+    EXPECT_FALSE(
+        parse_json_strict("{\"k\":{\"v\":1,\"v\":2}}", TopLevelDuplicates::LaterWins).has_value());
+}
+
+TEST(JsonIo, PrettyLayout) {
+    EXPECT_EQ(write_json_pretty(Json::array()).value(), "[]");
+    EXPECT_EQ(write_json_pretty(Json::object()).value(), "{}");
+    Json value = Json::array({Json{{"name", "名前"}, {"n", 1}, {"none", nullptr}}});
+    EXPECT_EQ(write_json_pretty(value).value(),
+              "[\n  {\n    \"name\": \"名前\",\n    \"n\": 1,\n    \"none\": null\n  }\n]");
+    EXPECT_FALSE(write_json_pretty(Json("\xFF")).has_value());
+}
+
+} // namespace
+} // namespace vaxel
