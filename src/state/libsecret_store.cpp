@@ -8,11 +8,48 @@
 
 #include <libsecret/secret.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace vaxel {
 
 namespace {
+
+// The store is reached by synchronous calls on the main thread. A Secret Service that never
+// answers (a keyring waiting on a prompt no one sees, a stuck daemon) must not freeze the
+// window for good: each call is cancelled once this much time has passed.
+constexpr auto k_store_time_limit = std::chrono::seconds(60);
+
+class CallDeadline {
+public:
+    CallDeadline() : m_cancellable(g_cancellable_new()) {
+        m_timer = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            if (!m_done.wait_for(lock, k_store_time_limit, [this] { return m_finished; }))
+                g_cancellable_cancel(m_cancellable);
+        });
+    }
+    ~CallDeadline() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_timer.join();
+        g_object_unref(m_cancellable);
+    }
+    GCancellable *cancellable() const { return m_cancellable; }
+
+private:
+    GCancellable *m_cancellable;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_timer;
+};
 
 const SecretSchema *schema() {
     static const SecretSchema k_schema = {
@@ -53,7 +90,9 @@ struct Entry {
 Result<void> open_entry(Entry &entry, std::string_view scope, std::string_view kind) {
     entry.account = std::string(scope) + ":" + std::string(kind);
     GError *e = nullptr;
-    entry.service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &e);
+    CallDeadline deadline;
+    entry.service =
+        secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, deadline.cancellable(), &e);
     if (!entry.service)
         return error(fill(msg::store_unreachable, take_message(e)));
     entry.attributes = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
@@ -70,8 +109,9 @@ public:
         Entry entry;
         TRY(open_entry(entry, scope, kind));
         GError *e = nullptr;
-        SecretValue *value =
-            secret_service_lookup_sync(entry.service, schema(), entry.attributes, nullptr, &e);
+        CallDeadline deadline;
+        SecretValue *value = secret_service_lookup_sync(entry.service, schema(), entry.attributes,
+                                                        deadline.cancellable(), &e);
         if (e)
             return error(fill(msg::store_read_failed, take_message(e)));
         if (!value)
@@ -93,9 +133,10 @@ public:
         SecretValue *value = secret_value_new(secret.data(), gssize(secret.size()), "text/plain");
         std::string label = "Vaxel SSH: " + entry.account;
         GError *e = nullptr;
-        gboolean stored =
-            secret_service_store_sync(entry.service, schema(), entry.attributes,
-                                      SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr, &e);
+        CallDeadline deadline;
+        gboolean stored = secret_service_store_sync(entry.service, schema(), entry.attributes,
+                                                    SECRET_COLLECTION_DEFAULT, label.c_str(), value,
+                                                    deadline.cancellable(), &e);
         secret_value_unref(value);
         if (!stored)
             return error(fill(msg::store_write_failed, take_message(e)));
@@ -107,7 +148,9 @@ public:
         if (!open_entry(entry, scope, kind).has_value())
             return;
         GError *e = nullptr;
-        secret_service_clear_sync(entry.service, schema(), entry.attributes, nullptr, &e);
+        CallDeadline deadline;
+        secret_service_clear_sync(entry.service, schema(), entry.attributes,
+                                  deadline.cancellable(), &e);
         // No error and FALSE means there was nothing to delete.
         if (e)
             log_line(vaxel::fill(msg::store_delete_failed_log, kind, take_message(e)));
