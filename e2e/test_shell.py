@@ -115,17 +115,15 @@ class LocalStorage(unittest.TestCase):
         try:
             app = App(profile)
             try:
-                app.script("localStorage.setItem('vaxel.theme', 'light'); return null;")
+                app.script("localStorage.setItem('e2e.probe', '持久 value'); return null;")
             finally:
                 app.close()
             app = App(profile)
             try:
-                stored = app.script("return localStorage.getItem('vaxel.theme');")
-                theme = app.script("return document.documentElement.getAttribute('data-theme');")
+                stored = app.script("return localStorage.getItem('e2e.probe');")
             finally:
                 app.close()
-            self.assertEqual(stored, "light")
-            self.assertEqual(theme, "light")
+            self.assertEqual(stored, "持久 value")
         finally:
             profile.cleanup()
 

@@ -1,3 +1,10 @@
 import { createRoot } from "react-dom/client";
+import { AppRoot } from "./shell/app-root";
+import "./styles/theme.css";
+import "./styles/controls.css";
+import "./styles/shell.css";
+import "./styles/connections.css";
+import "./styles/dialogs.css";
 
-createRoot(document.getElementById("root")!).render(<div className="app-frame" />);
+const container = document.getElementById("root");
+if (container) createRoot(container).render(<AppRoot />);

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import {
     aiChat,
+    confirmAction,
     errorText,
     listConnections,
     managedSubscription,
@@ -98,5 +99,20 @@ describe("managedSubscription", () => {
         await sub.ready;
         expect(stopped).toBe(1);
         expect(seen).toEqual([]);
+    });
+});
+
+describe("confirmAction", () => {
+    it.each([
+        ["a promise of false", () => Promise.resolve(false), false],
+        ["a promise of true", () => Promise.resolve(true), true],
+        ["a plain boolean", () => false, false],
+    ])("awaits %s", async (_label, confirmFn, expected) => {
+        (globalThis as { confirm?: unknown }).confirm = confirmFn;
+        try {
+            await expect(confirmAction("删除？")).resolves.toBe(expected);
+        } finally {
+            delete (globalThis as { confirm?: unknown }).confirm;
+        }
     });
 });
