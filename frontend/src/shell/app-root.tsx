@@ -7,12 +7,10 @@ import {
     deleteFolder,
     duplicateConnection,
     errorText,
-    getAiSettings,
     moveConnection,
     saveConnection,
     saveFolder,
     sshWrite,
-    type AiSettingsView,
     type AppIconMood,
     type Connection,
     type ConnectionInput,
@@ -119,7 +117,6 @@ export function AppRoot() {
     const [windowWidth, setWindowWidth] = useState(() => window.innerWidth);
     const [paletteOpen, setPaletteOpen] = useState(false);
     const [settingsTab, setSettingsTab] = useState<string | null>(null);
-    const [aiSettings, setAiSettings] = useState<AiSettingsView | null>(null);
     const [focusedByGroup, setFocusedByGroup] = useState<Record<string, string>>({});
     const [theme, setTheme] = useState<AppTheme>(() => store.readTheme());
     const [appIcon] = useState<AppIconMood>(() => store.readAppIcon());
@@ -132,12 +129,6 @@ export function AppRoot() {
     const [highlightRules, setHighlightRules] = useState<HighlightRule[]>(() => store.readHighlightRules());
 
     // --- Start ---
-
-    useEffect(() => {
-        getAiSettings().then(setAiSettings, (error) =>
-            notify(`加载 AI 设置失败：${errorText(error)}`, "error"),
-        );
-    }, [notify]);
 
     useEffect(() => applyTheme(theme), [theme]);
     useEffect(() => applyAppIcon(appIcon), [appIcon]);
@@ -367,7 +358,6 @@ export function AppRoot() {
     }, [notify]);
     // Handed to the AI panel and the settings dialog once those views plug in.
     void onRunCommand;
-    void aiSettings;
 
     // --- Widths ---
 
