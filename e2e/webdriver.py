@@ -145,6 +145,13 @@ class App:
     def send_keys(self, element, text):
         self._request("POST", self._s(f"/element/{element}/value"), {"text": text})
 
+    def perform_actions(self, actions):
+        """W3C input action sequences (hover, long press, pointer drag); released afterwards."""
+        try:
+            self._request("POST", self._s("/actions"), {"actions": actions})
+        finally:
+            self._request("DELETE", self._s("/actions"))
+
     def text_of(self, element):
         return self._request("GET", self._s(f"/element/{element}/text"))
 
