@@ -1,6 +1,7 @@
 #include "lib/application.h"
 
 #include "lib/command_table.h"
+#include "ssh/ssh_commands.h"
 #include "state/load.h"
 
 namespace vaxel {
@@ -23,8 +24,7 @@ bool Application::invoke(CommandCall& call, WindowPort* window) {
 }
 
 void Application::on_output_written(std::string_view session_id, std::uint64_t bytes) {
-    (void)session_id;
-    (void)bytes;
+    acknowledge_session_output(m_state, session_id, bytes);
 }
 
 } // namespace vaxel

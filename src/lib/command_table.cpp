@@ -1,6 +1,8 @@
 #include "lib/command_table.h"
 
 #include "background/appearance.h"
+#include "ssh/host_key.h"
+#include "ssh/ssh_commands.h"
 #include "state/commands.h"
 
 #include <vector>
@@ -21,6 +23,11 @@ std::span<const CommandRow> command_table() {
         {"delete_folder", delete_folder},
         {"set_app_icon", set_app_icon},
         {"read_background_image", nullptr, read_background_image},
+        {"ssh_connect", nullptr, ssh_connect},
+        {"ssh_write", ssh_write},
+        {"ssh_resize", ssh_resize},
+        {"ssh_disconnect", ssh_disconnect},
+        {"ssh_host_key_response", ssh_host_key_response},
     };
     return rows;
 }

@@ -16,7 +16,8 @@
 namespace vaxel {
 
 // The one-shot answer of an open host-key prompt: called at most once, with the user's choice.
-using HostKeyAnswer = std::function<void(bool accept)>;
+// False when its waiter had already ended (expired or abandoned) and the answer went nowhere.
+using HostKeyAnswer = std::function<bool(bool accept)>;
 
 template <typename V> using RandomMap = std::unordered_map<std::string, V, RandomHash>;
 

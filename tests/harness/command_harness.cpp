@@ -4,6 +4,7 @@
 //   {"id": <number>, "ok": true, "value": <result>} | {"id": <number>, "ok": false, "error": "..."}
 //   {"event": "<name>", "payload": {...}}
 // It exits once standard input has closed and every call has been answered.
+#include "base/base64.h"
 #include "harness/memory_secret_store.h"
 #include "lib/application.h"
 #include "lib/run_application.h"
@@ -37,10 +38,22 @@ class StdoutEvents final : public vaxel::EventSink {
 public:
     explicit StdoutEvents(Output& out) : m_out(out) {}
     void emit(std::string_view event, Json payload, std::function<void()> on_delivered) override {
+        std::string session_id;
+        std::uint64_t written = 0;
+        if (event == "ssh-data" && on_written) {
+            session_id = payload.value("sessionId", "");
+            if (auto bytes = vaxel::decode_base64(payload.value("data", "")))
+                written = bytes->size();
+        }
         m_out.line(Json{{"event", std::string(event)}, {"payload", std::move(payload)}});
         if (on_delivered)
             on_delivered();
+        // A line on standard output counts as written by the terminal.
+        if (written > 0)
+            on_written(session_id, written);
     }
+
+    std::function<void(std::string_view, std::uint64_t)> on_written;
 
 private:
     Output& m_out;
@@ -86,6 +99,9 @@ int main(int argc, char** argv) {
     StdoutEvents events(out);
     Outstanding outstanding;
     vaxel::Application app(std::move(secrets));
+    events.on_written = [&app](std::string_view id, std::uint64_t bytes) {
+        app.on_output_written(id, bytes);
+    };
     app.start(nullptr, events);
 
     std::string text;

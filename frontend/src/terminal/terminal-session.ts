@@ -20,6 +20,7 @@ import { clipboardAction } from "./clipboard-keys";
 import { InputOriginTracker, routeInput } from "./input-origin";
 import type { TerminalPalette } from "./terminal-colors";
 import { registerTerminalOutput } from "./terminal-output-registry";
+import { exposeTerminal } from "./terminal-probe";
 import {
     base64ByteLength,
     connectFailureLine,
@@ -89,6 +90,7 @@ export class TerminalSession {
     private m_domCleanup: Array<() => void> = [];
     private m_unlisten: Unlisten[] = [];
     private m_unregisterOutput: (() => void) | null = null;
+    private m_unexpose: (() => void) | null = null;
     private readonly m_origin = new InputOriginTracker();
 
     constructor(
@@ -117,6 +119,7 @@ export class TerminalSession {
         terminal.open(this.m_host);
         this.m_overlay = new HighlightOverlay(terminal, inputs.highlightRules, inputs.palette);
         this.m_unregisterOutput = registerTerminalOutput(this.sessionId, (lines) => this.recentOutput(lines));
+        this.m_unexpose = exposeTerminal(this.sessionId, terminal);
         this.loadWebgl();
         if (inputs.active) this.fit();
         this.installInputHandlers();
@@ -143,6 +146,8 @@ export class TerminalSession {
         this.m_overlay = null;
         this.m_unregisterOutput?.();
         this.m_unregisterOutput = null;
+        this.m_unexpose?.();
+        this.m_unexpose = null;
         this.terminal.dispose();
     }
 

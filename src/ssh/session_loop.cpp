@@ -1,0 +1,253 @@
+#include "ssh/session_loop.h"
+
+#include "base/base64.h"
+#include "base/format.h"
+#include "base/log.h"
+#include "ssh/connect_sequence.h"
+#include "ssh/messages.h"
+
+#include <libssh/callbacks.h>
+#include <poll.h>
+
+#include <array>
+#include <cstdio>
+#include <random>
+
+namespace vaxel {
+
+namespace t = ssh_text;
+
+namespace {
+
+constexpr std::uint32_t k_read_chunk = 32 * 1024;
+
+void on_exit_status(ssh_session, ssh_channel, int status, void *userdata) {
+    static_cast<TerminalChannelState *>(userdata)->exit_status = std::uint32_t(status);
+}
+
+void on_exit_signal(ssh_session, ssh_channel, const char *signal, int, const char *, const char *,
+                    void *userdata) {
+    static_cast<TerminalChannelState *>(userdata)->signal = signal_text(signal ? signal : "");
+}
+
+// Only wakes the poll. The loop drains the descriptor itself at the start of each turn: libssh
+// also polls it inside other calls, and a drain there could swallow the wake-up of a command
+// queued after the loop last looked.
+int on_wake(socket_t, int, void *) { return 0; }
+
+void emit_ssh_data(const TerminalSessionParts &parts, const char *bytes, std::size_t length) {
+    auto queue = parts.queue;
+    queue->output_emitted(length);
+    if (!parts.app.events) {
+        queue->output_delivered(length);
+        return;
+    }
+    Json payload{{"sessionId", parts.session_id},
+                 {"data", encode_base64(std::string_view(bytes, length))}};
+    parts.app.events->emit("ssh-data", std::move(payload),
+                           [queue, length] { queue->output_delivered(length); });
+}
+
+class SessionLoop {
+public:
+    explicit SessionLoop(TerminalSessionParts &parts) : m_parts(parts) {}
+
+    // Returns the kept message once the loop has ended.
+    std::string run() {
+        if (m_parts.shell_refused)
+            return std::string(t::k_shell_refused); // EXIT POINT: shell request refused
+        ssh_session session = m_parts.ssh.get();
+        ssh_event event = ssh_event_new();
+        ssh_event_add_session(event, session);
+        ssh_event_add_fd(event, m_parts.queue->wake_fd(), POLLIN, on_wake, nullptr);
+        std::minstd_rand coin(std::random_device{}());
+        while (!m_end) {
+            m_parts.queue->drain_wake();
+            bool busy = false;
+            // Either side may go first, so neither input nor output can starve the other.
+            if (coin() & 1) {
+                serve_queue(busy);
+                if (!m_end)
+                    serve_channel(busy);
+            } else {
+                serve_channel(busy);
+                if (!m_end)
+                    serve_queue(busy);
+            }
+            if (!m_end && !busy)
+                ssh_event_dopoll(event, m_pending_input.empty() ? -1 : 50);
+        }
+        ssh_event_remove_fd(event, m_parts.queue->wake_fd());
+        ssh_event_remove_session(event, session);
+        ssh_event_free(event);
+        return m_kept;
+    }
+
+private:
+    void serve_queue(bool &busy) {
+        ssh_session session = m_parts.ssh.get();
+        ssh_channel channel = m_parts.channel.get();
+        for (int i = 0; i < 64 && !m_end; ++i) {
+            if (!flush_input(busy) || !m_pending_input.empty())
+                return; // keep queue order: nothing passes input that waits for window space
+            std::optional<SessionCommand> command = m_parts.queue->try_receive();
+            if (!command)
+                return;
+            busy = true;
+            if (auto *input = std::get_if<SessionInput>(&*command)) {
+                m_pending_input.append(input->bytes);
+            } else if (auto *resize = std::get_if<SessionResize>(&*command)) {
+                if (ssh_channel_change_pty_size(channel, int(resize->cols), int(resize->rows)) !=
+                    SSH_OK)
+                    log_line(vaxel::fill(t::k_log_resize, ssh_get_error(session)));
+            } else {
+                ssh_channel_send_eof(channel);
+                ssh_channel_close(channel);
+                end(t::k_disconnected); // EXIT POINT: Close from ssh_disconnect
+            }
+        }
+        flush_input(busy);
+    }
+
+    bool flush_input(bool &busy) {
+        if (m_pending_input.empty())
+            return true;
+        int n = ssh_channel_write(m_parts.channel.get(), m_pending_input.data(),
+                                  std::uint32_t(m_pending_input.size()));
+        if (n == SSH_ERROR) {
+            // EXIT POINT: input could not be sent
+            end(vaxel::fill(t::k_input_failed, describe_ssh_error(m_parts.ssh.get())));
+            return false;
+        }
+        if (n > 0) {
+            m_pending_input.erase(0, std::size_t(n));
+            busy = true;
+        }
+        return true;
+    }
+
+    // Reads what libssh holds for the channel, at most `rounds` chunks per stream.
+    void read_output(bool &busy, int rounds) {
+        for (int is_stderr = 0; is_stderr < 2; ++is_stderr) {
+            for (int i = 0; i < rounds; ++i) {
+                int n = ssh_channel_read_nonblocking(m_parts.channel.get(), m_buffer.data(),
+                                                     k_read_chunk, is_stderr);
+                if (n <= 0)
+                    break;
+                emit_ssh_data(m_parts, m_buffer.data(), std::size_t(n));
+                busy = true;
+            }
+        }
+    }
+
+    void serve_channel(bool &busy) {
+        // While too much output waits for the page, the data stays in libssh and the channel
+        // window closes, which holds the server back.
+        if (!m_parts.queue->output_paused())
+            read_output(busy, 4);
+        ssh_session session = m_parts.ssh.get();
+        bool stream_ended = !ssh_is_connected(session) ||
+                            (ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR));
+        if (ssh_channel_is_closed(m_parts.channel.get()) || stream_ended) {
+            // What arrived before the close still goes to the page.
+            bool more = true;
+            while (more) {
+                more = false;
+                read_output(more, 1'000'000);
+            }
+            end(t::k_connection_closed); // EXIT POINT: channel closed or transport ended
+        }
+    }
+
+    void end(std::string kept) {
+        if (m_end)
+            return;
+        m_end = true;
+        if (kept != t::k_connection_closed)
+            m_kept = std::move(kept);
+    }
+    void end(std::string_view kept) { end(std::string(kept)); }
+
+    TerminalSessionParts &m_parts;
+    std::string m_pending_input;
+    std::string m_kept{t::k_connection_closed};
+    bool m_end = false;
+    std::array<char, k_read_chunk> m_buffer{};
+};
+
+} // namespace
+
+void watch_terminal_channel(ssh_channel channel, TerminalChannelState &state,
+                            ssh_channel_callbacks_struct &callbacks) {
+    callbacks = {};
+    callbacks.userdata = &state;
+    callbacks.channel_exit_status_function = on_exit_status;
+    callbacks.channel_exit_signal_function = on_exit_signal;
+    ssh_callbacks_init(&callbacks);
+    ssh_set_channel_callbacks(channel, &callbacks);
+}
+
+std::string signal_text(std::string_view name) {
+    static constexpr std::array<std::string_view, 12> standard = {
+        "ABRT", "ALRM", "FPE", "HUP", "ILL", "INT", "KILL", "PIPE", "QUIT", "SEGV", "TERM", "USR1"};
+    for (std::string_view known : standard)
+        if (name == known)
+            return std::string(name);
+    std::string text = "Custom(\"";
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            text.push_back('\\');
+            text.push_back(c);
+        } else if (c == '\n') {
+            text += "\\n";
+        } else if (c == '\r') {
+            text += "\\r";
+        } else if (c == '\t') {
+            text += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char escaped[12];
+            std::snprintf(escaped, sizeof escaped, "\\u{%x}", byte);
+            text += escaped;
+        } else {
+            text.push_back(c);
+        }
+    }
+    text += "\")";
+    return text;
+}
+
+std::string session_exit_message(const TerminalChannelState &seen, std::string_view kept,
+                                 std::uint64_t elapsed_seconds) {
+    std::string elapsed = std::to_string(elapsed_seconds);
+    if ((seen.exit_status && *seen.exit_status == 0) || seen.signal)
+        return vaxel::fill(t::k_exit_ended, elapsed);
+    if (seen.exit_status)
+        return vaxel::fill(t::k_exit_exited, elapsed);
+    return std::string(kept);
+}
+
+void run_terminal_session(TerminalSessionParts parts) {
+    auto started = SteadyClock::now();
+    std::string kept = SessionLoop(parts).run();
+
+    parts.app.state->sessions.with([&](auto &map) {
+        auto it = map.find(parts.session_id);
+        if (it != map.end() && it->second.get() == parts.queue.get())
+            map.erase(it);
+    });
+    parts.queue->close_receiver();
+    ssh_remove_channel_callbacks(parts.channel.get(), parts.callbacks.get());
+    parts.ssh.disconnect();
+    parts.channel.release(); // freed with the disconnect
+    auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(SteadyClock::now() - started);
+    const TerminalChannelState &seen = *parts.channel_state;
+    Json payload{{"sessionId", parts.session_id},
+                 {"code", seen.exit_status ? Json(*seen.exit_status) : Json(nullptr)},
+                 {"signal", seen.signal ? Json(*seen.signal) : Json(nullptr)},
+                 {"message", session_exit_message(seen, kept, std::uint64_t(elapsed.count()))}};
+    if (parts.app.events)
+        parts.app.events->emit("ssh-exit", std::move(payload));
+}
+
+} // namespace vaxel
