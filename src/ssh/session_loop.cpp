@@ -33,7 +33,9 @@ void on_exit_signal(ssh_session, ssh_channel, const char *signal, int, const cha
 // Only wakes the poll. The loop drains the descriptor itself at the start of each turn: libssh
 // also polls it inside other calls, and a drain there could swallow the wake-up of a command
 // queued after the loop last looked.
-int on_wake(socket_t, int, void *) { return 0; }
+int on_wake(socket_t, int, void *) {
+    return 0;
+}
 
 void emit_ssh_data(const TerminalSessionParts &parts, const char *bytes, std::size_t length) {
     auto queue = parts.queue;

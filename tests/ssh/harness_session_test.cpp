@@ -18,7 +18,7 @@
 #include <mutex>
 #include <thread>
 
-extern char** environ;
+extern char **environ;
 
 namespace vaxel::test {
 namespace {
@@ -47,16 +47,16 @@ public:
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::vector<std::string> env_text = {"XDG_CONFIG_HOME=" + m_dir};
-        for (char** e = environ; *e; ++e)
+        for (char **e = environ; *e; ++e)
             if (std::string_view(*e).rfind("XDG_CONFIG_HOME=", 0) != 0)
                 env_text.emplace_back(*e);
-        std::vector<char*> env;
-        for (auto& e : env_text)
+        std::vector<char *> env;
+        for (auto &e : env_text)
             env.push_back(e.data());
         env.push_back(nullptr);
         std::string path = harness_path();
         char flag[] = "--memory-secrets";
-        char* argv[] = {path.data(), flag, nullptr};
+        char *argv[] = {path.data(), flag, nullptr};
         EXPECT_EQ(::posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, env.data()), 0)
             << path;
         posix_spawn_file_actions_destroy(&actions);
@@ -76,16 +76,16 @@ public:
         std::filesystem::remove_all(m_dir, ignored);
     }
 
-    void send(int id, const std::string& cmd, Json args) {
+    void send(int id, const std::string &cmd, Json args) {
         std::string line = Json{{"id", id}, {"cmd", cmd}, {"args", std::move(args)}}.dump() + "\n";
         ASSERT_EQ(::write(m_in, line.data(), line.size()), ssize_t(line.size()));
     }
-    std::optional<Json> wait_for(const std::function<bool(const Json&)>& match,
+    std::optional<Json> wait_for(const std::function<bool(const Json &)> &match,
                                  std::chrono::milliseconds limit = 20s) {
         std::unique_lock lock(m_mutex);
         std::optional<Json> found;
         m_changed.wait_for(lock, limit, [&] {
-            for (const auto& line : m_lines)
+            for (const auto &line : m_lines)
                 if (match(line)) {
                     found = line;
                     return true;
@@ -95,7 +95,7 @@ public:
         return found;
     }
     std::optional<Json> answer(int id) {
-        return wait_for([id](const Json& l) { return l.contains("id") && l["id"] == id; });
+        return wait_for([id](const Json &l) { return l.contains("id") && l["id"] == id; });
     }
     std::string output() {
         std::lock_guard lock(m_mutex);
@@ -107,7 +107,7 @@ public:
 
 private:
     void read_lines() {
-        char* buffer = nullptr;
+        char *buffer = nullptr;
         size_t size = 0;
         while (::getline(&buffer, &size, m_out) > 0) {
             Json line = Json::parse(buffer, nullptr, false);
@@ -130,7 +130,7 @@ private:
     std::string m_dir;
     pid_t m_pid = -1;
     int m_in = -1;
-    FILE* m_out = nullptr;
+    FILE *m_out = nullptr;
     std::thread m_reader;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -152,18 +152,20 @@ TEST(HarnessSession, ConnectTypeFloodAndClose) {
     REQUIRE_SSHD();
     Harness h;
     h.send(1, "save_connection",
-           Json{{"input", {{"name", "fixture"},
-                           {"host", "127.0.0.1"},
-                           {"port", sshd->port()},
-                           {"username", sshd->get("USER")},
-                           {"authType", "key"},
-                           {"keyPath", sshd->key("openssh_ed25519")}}}});
+           Json{{"input",
+                 {{"name", "fixture"},
+                  {"host", "127.0.0.1"},
+                  {"port", sshd->port()},
+                  {"username", sshd->get("USER")},
+                  {"authType", "key"},
+                  {"keyPath", sshd->key("openssh_ed25519")}}}});
     auto saved = h.answer(1);
     ASSERT_TRUE(saved && (*saved)["ok"] == true) << (saved ? saved->dump() : "no answer");
     std::string id = (*saved)["value"]["id"];
 
-    h.send(2, "ssh_connect", Json{{"sessionId", "h1"}, {"connectionId", id}, {"cols", 90}, {"rows", 20}});
-    ASSERT_TRUE(h.wait_for([](const Json& l) { return l.value("event", "") == "ssh-host-key"; }));
+    h.send(2, "ssh_connect",
+           Json{{"sessionId", "h1"}, {"connectionId", id}, {"cols", 90}, {"rows", 20}});
+    ASSERT_TRUE(h.wait_for([](const Json &l) { return l.value("event", "") == "ssh-host-key"; }));
     h.send(3, "ssh_host_key_response", Json{{"sessionId", "h1"}, {"accept", true}});
     auto connected = h.answer(2);
     ASSERT_TRUE(connected);
@@ -198,7 +200,7 @@ TEST(HarnessSession, ConnectTypeFloodAndClose) {
     EXPECT_LT(peak, 96 * 1024);
 
     h.send(5, "ssh_disconnect", Json{{"sessionId", "h1"}});
-    auto exit = h.wait_for([](const Json& l) { return l.value("event", "") == "ssh-exit"; });
+    auto exit = h.wait_for([](const Json &l) { return l.value("event", "") == "ssh-exit"; });
     ASSERT_TRUE(exit);
     EXPECT_EQ((*exit)["payload"]["message"], "已断开连接");
 }
