@@ -23,6 +23,8 @@ bool Application::invoke(CommandCall& call, WindowPort* window) {
     return dispatch_command(handle(window), call);
 }
 
+void Application::on_page_lost() { end_all_terminal_sessions(m_state); }
+
 void Application::on_output_written(std::string_view session_id, std::uint64_t bytes) {
     acknowledge_session_output(m_state, session_id, bytes);
 }

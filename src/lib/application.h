@@ -18,6 +18,8 @@ public:
     // False when the name is no command.
     bool invoke(CommandCall& call, WindowPort* window);
     void on_output_written(std::string_view session_id, std::uint64_t bytes);
+    // The page was reloaded or its web process ended.
+    void on_page_lost();
 
     AppState& state() { return m_state; }
 

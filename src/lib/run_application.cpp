@@ -23,6 +23,7 @@ public:
     void on_output_written(std::string_view session_id, std::uint64_t bytes) override {
         m_app.on_output_written(session_id, bytes);
     }
+    void on_page_lost() override { m_app.on_page_lost(); }
 
 private:
     Application& m_app;

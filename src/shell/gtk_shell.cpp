@@ -64,6 +64,14 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), self);
 }
 
+void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    static_cast<GtkShell*>(self)->on_load_changed(event);
+}
+
+void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+    static_cast<GtkShell*>(self)->on_web_process_terminated();
+}
+
 void serve_request(WebKitURISchemeRequest* request, gpointer self) {
     static_cast<GtkShell*>(self)->serve(request);
 }
@@ -176,11 +184,34 @@ Result<void> GtkShell::build() {
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(m_view, "permission-request", G_CALLBACK(on_permission_request), this);
     g_signal_connect(m_view, "create", G_CALLBACK(on_create_view), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(load_changed), this);
+    g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(web_process_terminated), this);
     m_events.attach(m_view);
 
     build_window();
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     return {};
+}
+
+// Sessions belong to the page that opened them: a new load of the page ends them, so none is
+// left running that no page knows.
+void GtkShell::on_load_changed(WebKitLoadEvent event) {
+    if (event == WEBKIT_LOAD_STARTED && m_page_committed)
+        m_host.on_page_lost();
+    if (event == WEBKIT_LOAD_COMMITTED)
+        m_page_committed = true;
+}
+
+void GtkShell::on_web_process_terminated() {
+    m_host.on_page_lost();
+    m_page_committed = false;
+    // Bring the page back rather than leave an empty window, but not in a loop of crashes.
+    gint64 now = g_get_monotonic_time();
+    if (now - m_last_crash_us > 60 * G_USEC_PER_SEC)
+        m_recent_crashes = 0;
+    m_last_crash_us = now;
+    if (++m_recent_crashes <= 3)
+        webkit_web_view_reload(m_view);
 }
 
 void GtkShell::run() {

@@ -72,6 +72,9 @@ public:
     GtkWindow* window() const { return m_window; }
     WebKitWebView* view() const { return m_view; }
 
+    void on_load_changed(WebKitLoadEvent event);
+    void on_web_process_terminated();
+
 private:
     WebKitWebContext* make_web_context();
     void build_window();
@@ -84,6 +87,9 @@ private:
     WebKitWebView* m_view = nullptr;
     WebKitWebContext* m_web_context = nullptr;
     std::unique_ptr<GtkWindowPort> m_window_port;
+    bool m_page_committed = false;
+    gint64 m_last_crash_us = 0;
+    int m_recent_crashes = 0;
 };
 
 } // namespace vaxel

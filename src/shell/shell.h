@@ -24,6 +24,8 @@ public:
     virtual bool invoke(CommandCall& call, WindowPort* window) = 0;
     // The page has written this many bytes of a session's output.
     virtual void on_output_written(std::string_view session_id, std::uint64_t bytes) = 0;
+    // The page that made the calls is gone: it was reloaded or its web process ended.
+    virtual void on_page_lost() = 0;
 };
 
 struct ShellOptions {

@@ -2,6 +2,8 @@
 #include "ssh/messages.h"
 #include "ssh/ssh_commands.h"
 
+#include <vector>
+
 namespace vaxel {
 
 namespace t = ssh_text;
@@ -51,6 +53,26 @@ Result<Json> ssh_disconnect(AppHandle &app, const CommandArgs &args) {
     if (SessionHandle handle = find_session(*app.state, session_id))
         handle->send(SessionClose{});
     return Json(nullptr);
+}
+
+void end_all_terminal_sessions(AppState &state) {
+    auto answers = state.pending_host_keys.with([](auto &map) {
+        std::vector<HostKeyAnswer> out;
+        for (auto &entry : map)
+            out.push_back(std::move(entry.second));
+        map.clear();
+        return out;
+    });
+    for (auto &answer : answers)
+        answer(false);
+    auto handles = state.sessions.with([](auto &map) {
+        std::vector<SessionHandle> out;
+        for (auto &entry : map)
+            out.push_back(entry.second);
+        return out;
+    });
+    for (auto &handle : handles)
+        handle->send(SessionClose{});
 }
 
 void acknowledge_session_output(AppState &state, std::string_view session_id, std::uint64_t bytes) {

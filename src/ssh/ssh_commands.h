@@ -32,4 +32,8 @@ Result<Json> ssh_disconnect(AppHandle &app, const CommandArgs &args);
 
 void acknowledge_session_output(AppState &state, std::string_view session_id, std::uint64_t bytes);
 
+// The page that knew the sessions is gone (reloaded, or its web process ended): every open
+// host-key wait is answered with a refusal and every session, connected or connecting, closes.
+void end_all_terminal_sessions(AppState &state);
+
 } // namespace vaxel
