@@ -21,26 +21,27 @@ int digit_value(char c) {
 } // namespace
 
 std::string encode_base64(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+    // Written through a pointer into a buffer sized once: terminal output goes through here.
+    std::string out((bytes.size() + 2) / 3 * 4, '\0');
+    char *o = out.data();
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
         std::uint32_t v =
             (std::uint32_t(bytes[i]) << 16) | (std::uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
-        out.push_back(k_alphabet[(v >> 18) & 63]);
-        out.push_back(k_alphabet[(v >> 12) & 63]);
-        out.push_back(k_alphabet[(v >> 6) & 63]);
-        out.push_back(k_alphabet[v & 63]);
+        *o++ = k_alphabet[(v >> 18) & 63];
+        *o++ = k_alphabet[(v >> 12) & 63];
+        *o++ = k_alphabet[(v >> 6) & 63];
+        *o++ = k_alphabet[v & 63];
     }
     std::size_t rest = bytes.size() - i;
     if (rest > 0) {
         std::uint32_t v = std::uint32_t(bytes[i]) << 16;
         if (rest == 2)
             v |= std::uint32_t(bytes[i + 1]) << 8;
-        out.push_back(k_alphabet[(v >> 18) & 63]);
-        out.push_back(k_alphabet[(v >> 12) & 63]);
-        out.push_back(rest == 2 ? k_alphabet[(v >> 6) & 63] : '=');
-        out.push_back('=');
+        *o++ = k_alphabet[(v >> 18) & 63];
+        *o++ = k_alphabet[(v >> 12) & 63];
+        *o++ = rest == 2 ? k_alphabet[(v >> 6) & 63] : '=';
+        *o++ = '=';
     }
     return out;
 }

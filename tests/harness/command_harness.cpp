@@ -4,7 +4,6 @@
 //   {"id": <number>, "ok": true, "value": <result>} | {"id": <number>, "ok": false, "error": "..."}
 //   {"event": "<name>", "payload": {...}}
 // It exits once standard input has closed and every call has been answered.
-#include "base/base64.h"
 #include "harness/memory_secret_store.h"
 #include "lib/application.h"
 #include "lib/run_application.h"
@@ -34,6 +33,16 @@ private:
     std::mutex m_mutex;
 };
 
+// The byte count that a base64 text stands for, without decoding it.
+std::uint64_t decoded_size(const std::string& text) {
+    if (text.size() < 4)
+        return 0;
+    std::uint64_t size = text.size() / 4 * 3;
+    size -= text.end()[-1] == '=';
+    size -= text.end()[-2] == '=';
+    return size;
+}
+
 class StdoutEvents final : public vaxel::EventSink {
 public:
     explicit StdoutEvents(Output& out) : m_out(out) {}
@@ -42,8 +51,7 @@ public:
         std::uint64_t written = 0;
         if (event == "ssh-data" && on_written) {
             session_id = payload.value("sessionId", "");
-            if (auto bytes = vaxel::decode_base64(payload.value("data", "")))
-                written = bytes->size();
+            written = decoded_size(payload.value("data", ""));
         }
         m_out.line(Json{{"event", std::string(event)}, {"payload", std::move(payload)}});
         if (on_delivered)
