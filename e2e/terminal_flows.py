@@ -5,10 +5,12 @@ import os
 import re
 import struct
 import subprocess
+import sys
 import time
 import unittest
 import zlib
 
+from base import AppTestCase
 from connection_flows import (choose_folder, exists, fill, ref, testid, wait_element, wait_gone,
                               wait_toast)
 
@@ -18,6 +20,29 @@ SHIFT = "\ue008"
 INSERT = "\ue016"
 # Output waits are generous: the shell's start-up and the flood take their time under Xvfb.
 OUTPUT_TIMEOUT = 30
+# A connect runs TCP, key exchange, the Secret Service and the shell set-up on a loaded machine.
+CONNECT_TIMEOUT = 60
+
+
+class SshdTestCase(AppTestCase):
+    """An app test against the sshd fixture; a failure also shows the end of sshd's log."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.env = sshd_env()
+        super().setUpClass()
+
+    def run(self, result=None):
+        result = result or self.defaultTestResult()
+        before = len(result.failures) + len(result.errors)
+        super().run(result)
+        if len(result.failures) + len(result.errors) > before and self.env.get("LOG"):
+            try:
+                with open(self.env["LOG"], errors="replace") as f:
+                    print("sshd log:\n" + f.read()[-3000:], file=sys.stderr)
+            except OSError as e:
+                print(f"no sshd log: {e}", file=sys.stderr)
+        return result
 
 
 def sshd_env():
@@ -137,7 +162,7 @@ def settle_session(app, session):
         if exists(app, testid("host-key-prompt")):
             answer_host_key(app, True)
         return status(app, session) == "connected"
-    app.wait_for(settled, timeout=OUTPUT_TIMEOUT, message=f"session {session} to connect")
+    app.wait_for(settled, timeout=CONNECT_TIMEOUT, message=f"session {session} to connect")
     wait_prompt(app, session)
 
 
