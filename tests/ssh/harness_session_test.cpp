@@ -2,10 +2,14 @@
 // JSON lines in, answers and events out.
 #include "base/base64.h"
 #include "base/json.h"
+#include "harness/harness_client.h"
+#include "ssh/messages.h"
+#include "ssh/shell_integration.h"
 #include "ssh/sshd_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -203,6 +207,292 @@ TEST(HarnessSession, ConnectTypeFloodAndClose) {
     auto exit = h.wait_for([](const Json &l) { return l.value("event", "") == "ssh-exit"; });
     ASSERT_TRUE(exit);
     EXPECT_EQ((*exit)["payload"]["message"], "已断开连接");
+}
+
+using testing_harness::Answer;
+using testing_harness::HarnessClient;
+using testing_harness::SpawnOptions;
+namespace t = ssh_text;
+
+struct TempDir {
+    TempDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vaxel-harness.XXXXXX").string();
+        path = ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+// The harness with a data folder of its own and in-memory secrets, and what a page would do
+// with its events.
+class Page {
+public:
+    Page() : m_client(SpawnOptions{{{"XDG_CONFIG_HOME", m_dir.path}}, {"--memory-secrets"}}) {}
+    ~Page() {
+        if (::testing::Test::HasFailure())
+            if (const SshdEnv *env = sshd_env())
+                std::ofstream(env->get("STATE") + "/failed") << "failed\n";
+    }
+
+    HarnessClient &client() { return m_client; }
+
+    // Saves a connection to the fixture and returns its id.
+    std::string save(const std::string &user, std::uint16_t port,
+                     std::optional<std::string> password, std::optional<std::string> key = {}) {
+        Json input{{"name", user}, {"host", "127.0.0.1"}, {"port", port}, {"username", user}};
+        input["authType"] = key ? "key" : "password";
+        if (key)
+            input["keyPath"] = *key;
+        if (password)
+            input["password"] = *password;
+        Answer saved = m_client.call("save_connection", Json{{"input", input}});
+        EXPECT_TRUE(saved.ok) << saved.error;
+        return saved.ok ? saved.value["id"].get<std::string>() : std::string();
+    }
+
+    // Connects, accepting a host-key prompt of this session when one comes. Input typed before
+    // the shell reads its terminal could race its start: with `settle`, wait for the
+    // integration's first report (or a moment, for shells without it).
+    Answer connect(const std::string &session, const std::string &connection, bool settle = true) {
+        Answer answer = connect_once(session, connection);
+        if (answer.ok && settle)
+            (void)wait_output(session, "\x1b]7;", 3s);
+        return answer;
+    }
+    Answer connect_once(const std::string &session, const std::string &connection) {
+        long call = m_client.send(
+            "ssh_connect",
+            Json{{"sessionId", session}, {"connectionId", connection}, {"cols", 80}, {"rows", 24}});
+        auto deadline = std::chrono::steady_clock::now() + 30s;
+        std::size_t prompts = events("ssh-host-key", session).size(); // of earlier connects
+        bool accepted = false;
+        while (std::chrono::steady_clock::now() < deadline) {
+            Answer answer = m_client.wait_answer(call, 20ms);
+            if (answer.answered)
+                return answer;
+            if (!accepted && events("ssh-host-key", session).size() > prompts) {
+                m_client.send("ssh_host_key_response",
+                              Json{{"sessionId", session}, {"accept", true}});
+                accepted = true;
+            }
+        }
+        return m_client.wait_answer(call, 1ms);
+    }
+
+    std::vector<Json> events(const std::string &name, const std::string &session) {
+        std::vector<Json> out;
+        for (const Json &e : m_client.events())
+            if (e["event"] == name && e["payload"].value("sessionId", "") == session)
+                out.push_back(e["payload"]);
+        return out;
+    }
+
+    // The decoded bytes of every "ssh-data" of the session, in order.
+    std::vector<std::string> chunks(const std::string &session) {
+        std::vector<std::string> out;
+        for (const Json &payload : events("ssh-data", session))
+            if (auto bytes = decode_base64(payload["data"].get<std::string>()))
+                out.emplace_back(bytes->begin(), bytes->end());
+        return out;
+    }
+    std::string output(const std::string &session) {
+        std::string out;
+        for (const std::string &chunk : chunks(session))
+            out += chunk;
+        return out;
+    }
+
+    bool wait_output(const std::string &session, const std::string &expected,
+                     std::chrono::milliseconds limit = 15s) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            if (output(session).find(expected) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(20ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+    bool type(const std::string &session, const std::string &input) {
+        Answer written = m_client.call("ssh_write", Json{{"sessionId", session}, {"data", input}});
+        EXPECT_TRUE(written.ok) << written.error;
+        return written.ok;
+    }
+
+private:
+    TempDir m_dir;
+    HarnessClient m_client;
+};
+
+std::string home_of(const std::string &user) {
+    const passwd *entry = ::getpwnam(user.c_str());
+    return entry ? entry->pw_dir : "/home/" + user;
+}
+
+std::string file_text(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string osc7(const std::string &folder) {
+    return "\x1b]7;file://localhost" + folder + "\x07";
+}
+
+TEST(HarnessSession, StatusesUtf8SplitsAndASecondConnectWithoutPrompt) {
+    REQUIRE_SSHD();
+    Page page;
+    std::string user = sshd->get("USER");
+    std::string id = page.save(user, std::uint16_t(sshd->port()), {}, sshd->key("openssh_ed25519"));
+    Answer connected = page.connect("u1", id);
+    ASSERT_TRUE(connected.ok) << connected.error;
+    EXPECT_TRUE(connected.value.is_null());
+    EXPECT_EQ(page.events("ssh-host-key", "u1").size(), 1u);
+    std::vector<std::string> statuses;
+    for (const Json &e : page.events("ssh-status", "u1"))
+        statuses.push_back(e["status"].get<std::string>() + " " + e["message"].get<std::string>());
+    std::string port = std::to_string(sshd->port());
+    EXPECT_EQ(statuses, (std::vector<std::string>{
+                            "connecting 正在连接 127.0.0.1:" + port + "…",
+                            "connecting 正在进行身份认证…", "connecting 正在打开远程终端…",
+                            "connected 已连接 " + user + "@127.0.0.1:" + port}));
+
+    // 30000 times a 3, 3 and 4 byte character: the chunks of "ssh-data" cut through some of
+    // them, and the bytes still join up unchanged.
+    const std::string unit = "\xe2\x82\xac\xe6\xbc\xa2\xf0\x9f\x98\x80"; // €漢😀
+    constexpr int k_units = 30000;
+    ASSERT_TRUE(page.type("u1", "yes \"$(printf '\\342\\202\\254\\346\\274\\242\\360\\237\\230"
+                                "\\200')\" | head -n " +
+                                    std::to_string(k_units) +
+                                    " | tr -d '\\n'; echo; echo UTF8-$((40+2))-END\r"));
+    ASSERT_TRUE(page.wait_output("u1", "UTF8-42-END", 30s)) << page.output("u1").substr(0, 3000);
+    std::string expected;
+    for (int i = 0; i < k_units; ++i)
+        expected += unit;
+    std::string out = page.output("u1");
+    EXPECT_NE(out.find(expected), std::string::npos);
+    int cut = 0;
+    for (const std::string &chunk : page.chunks("u1")) {
+        // A chunk that ends inside a character: its last lead byte starts more than it holds.
+        std::size_t lead = chunk.size();
+        while (lead > 0 && (static_cast<unsigned char>(chunk[lead - 1]) & 0xc0) == 0x80)
+            --lead;
+        if (lead == 0)
+            continue;
+        unsigned char c = static_cast<unsigned char>(chunk[lead - 1]);
+        std::size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+        cut += chunk.size() - (lead - 1) < length ? 1 : 0;
+    }
+    EXPECT_GT(cut, 0) << "no chunk ended inside a character: the case was not exercised";
+
+    Answer closed = page.client().call("ssh_disconnect", Json{{"sessionId", "u1"}});
+    EXPECT_TRUE(closed.ok) << closed.error;
+    // The key was kept: the next connect to the host asks nothing.
+    Answer again = page.connect("u2", id);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_TRUE(page.events("ssh-host-key", "u2").empty());
+    EXPECT_TRUE(page.type("u2", "echo again-$((6*7))\r"));
+    EXPECT_TRUE(page.wait_output("u2", "again-42"));
+}
+
+TEST(HarnessSession, DisconnectDuringThePromptLeavesNoSession) {
+    REQUIRE_SSHD();
+    Page page;
+    std::string id =
+        page.save(sshd->get("USER"), std::uint16_t(sshd->port()), {}, sshd->key("openssh_ed25519"));
+    long call = page.client().send(
+        "ssh_connect", Json{{"sessionId", "o1"}, {"connectionId", id}, {"cols", 80}, {"rows", 24}});
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (page.events("ssh-host-key", "o1").empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_FALSE(page.events("ssh-host-key", "o1").empty());
+    EXPECT_TRUE(page.client().call("ssh_disconnect", Json{{"sessionId", "o1"}}).ok);
+    Answer answer = page.client().wait_answer(call);
+    ASSERT_TRUE(answer.answered) << answer.error;
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.error, t::k_disconnected);
+    Answer write = page.client().call("ssh_write", Json{{"sessionId", "o1"}, {"data", "x"}});
+    EXPECT_EQ(write.error, t::k_session_not_connected);
+    Answer late =
+        page.client().call("ssh_host_key_response", Json{{"sessionId", "o1"}, {"accept", true}});
+    EXPECT_EQ(late.error, t::k_host_key_expired);
+    EXPECT_TRUE(page.events("ssh-exit", "o1").empty());
+    // The id is free again, and the key was not kept: a new connect asks again.
+    Answer again = page.connect("o1", id);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(page.events("ssh-host-key", "o1").size(), 2u);
+}
+
+TEST(HarnessSession, DisconnectWhileTheServerStaysSilent) {
+    REQUIRE_SSHD();
+    Page page;
+    std::string id = page.save("nobody", sshd->port_of("SILENT_PORT"), "x");
+    long call = page.client().send(
+        "ssh_connect", Json{{"sessionId", "q1"}, {"connectionId", id}, {"cols", 80}, {"rows", 24}});
+    // The connect waits for a banner that never comes, until the tab goes away.
+    EXPECT_FALSE(page.client().wait_answer(call, 1500ms).answered);
+    EXPECT_TRUE(page.client().call("ssh_disconnect", Json{{"sessionId", "q1"}}).ok);
+    Answer answer = page.client().wait_answer(call, 10s);
+    ASSERT_TRUE(answer.answered) << answer.error;
+    EXPECT_EQ(answer.error, t::k_disconnected);
+    Answer write = page.client().call("ssh_write", Json{{"sessionId", "q1"}, {"data", "x"}});
+    EXPECT_EQ(write.error, t::k_session_not_connected);
+}
+
+TEST(HarnessSession, ShellIntegrationPerLoginShell) {
+    REQUIRE_SSHD();
+    REQUIRE_PASSWORD_USER();
+    struct Case {
+        std::string user_key;
+        std::string port_key;
+        std::optional<ShellKind> kind; // none: no integration file, no reports
+    };
+    std::vector<Case> cases = {
+        {"USER", "PORT", ShellKind::BashZsh},
+        {"DASH_USER", "PORT", ShellKind::Posix},
+        {"ZSH_USER", "PORT", ShellKind::BashZsh},
+        {"FISH_USER", "PORT", ShellKind::Fish},
+        {"PLAIN_USER", "PORT", std::nullopt},
+        // A server without the sftp subsystem still opens the session, without the file.
+        {"NOSFTP_USER", "NOSFTP_PORT", std::nullopt},
+    };
+    Page page;
+    std::string missing;
+    for (const Case &c : cases) {
+        std::string user = sshd->get(c.user_key);
+        SCOPED_TRACE(c.user_key + " " + user);
+        if (user.empty()) {
+            missing += " " + c.user_key;
+            continue;
+        }
+        std::string id = page.save(user, sshd->port_of(c.port_key), sshd->get("PASSWORD"));
+        std::string session = "shell-" + user;
+        Answer connected = page.connect(session, id, c.kind.has_value());
+        ASSERT_TRUE(connected.ok) << connected.error;
+        std::string home = home_of(user);
+        if (c.kind) {
+            const ShellIntegrationScript &script = shell_integration_script(*c.kind);
+            EXPECT_TRUE(page.wait_output(session, osc7(home))) << page.output(session);
+            EXPECT_EQ(file_text(home + "/" + std::string(script.file_name)), script.content);
+            EXPECT_TRUE(page.type(session, "cd /tmp\r"));
+            EXPECT_TRUE(page.wait_output(session, osc7("/tmp"))) << page.output(session);
+        } else {
+            EXPECT_TRUE(page.type(session, "echo plain-$((6*7))\r"));
+            EXPECT_TRUE(page.wait_output(session, "plain-42")) << page.output(session);
+            std::string out = page.output(session);
+            EXPECT_EQ(out.find("\x1b]7;"), std::string::npos) << out;
+            EXPECT_EQ(out.find("vaxel_ssh_rc"), std::string::npos) << out;
+            for (ShellKind kind : {ShellKind::Posix, ShellKind::BashZsh, ShellKind::Fish})
+                EXPECT_FALSE(std::filesystem::exists(
+                    home + "/" + std::string(shell_integration_script(kind).file_name)));
+        }
+        EXPECT_TRUE(page.client().call("ssh_disconnect", Json{{"sessionId", session}}).ok);
+    }
+    if (!missing.empty())
+        GTEST_SKIP() << "the other shells passed; no fixture user for" << missing
+                     << " (zsh or fish is not installed)";
 }
 
 } // namespace

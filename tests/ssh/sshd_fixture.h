@@ -29,6 +29,10 @@ struct SshdEnv {
         return it == values.end() ? std::string() : it->second;
     }
     int port() const { return std::stoi(get("PORT")); }
+    // One of the other servers of the fixture (CBC_PORT, NOSFTP_PORT, SILENT_PORT, ...).
+    std::uint16_t port_of(const std::string &key) const {
+        return std::uint16_t(std::stoi(get(key)));
+    }
     std::string key(const std::string &name) const { return get("KEYS") + "/" + name; }
 };
 

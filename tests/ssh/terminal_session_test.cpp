@@ -6,10 +6,6 @@
 #include "ssh/sshd_fixture.h"
 #include "state/known_hosts.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -236,59 +232,20 @@ TEST(TerminalSession, TransportFailuresHaveTheirTexts) {
         EXPECT_FALSE(t.session_registered(session));
 }
 
-// A TCP peer on 127.0.0.1 that accepts one connection and then either closes it at once or
-// stays silent until it is dropped.
-class FakePeer {
-public:
-    explicit FakePeer(bool close_at_once) {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_listener, 1);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this, close_at_once] {
-            int peer = ::accept(m_listener, nullptr, nullptr);
-            if (peer >= 0 && close_at_once)
-                ::close(peer);
-            else if (peer >= 0)
-                m_peer = peer;
-        });
-    }
-    ~FakePeer() {
-        ::shutdown(m_listener, SHUT_RDWR);
-        m_thread.join();
-        if (m_peer >= 0)
-            ::close(m_peer);
-        ::close(m_listener);
-    }
-    std::uint16_t port() const { return m_port; }
-
-private:
-    int m_listener = -1;
-    int m_peer = -1;
-    std::uint16_t m_port = 0;
-    std::thread m_thread;
-};
-
 TEST(TerminalSession, HandshakeFailuresHaveTheirTexts) {
     REQUIRE_SSHD();
     TestApp t;
-    std::string cbc =
-        t.add_connection(sshd->get("USER"), std::uint16_t(std::stoi(sshd->get("CBC_PORT"))), "x");
+    std::string cbc = t.add_connection(sshd->get("USER"), sshd->port_of("CBC_PORT"), "x");
     EXPECT_EQ(text_of(t.start_connect("cbc", cbc).get()), t::k_no_common_algorithm);
     {
-        FakePeer closing(true);
-        std::string id = t.add_connection("nobody", closing.port(), "x");
+        // The fixture's peer that accepts and closes at once.
+        std::string id = t.add_connection("nobody", sshd->port_of("CLOSING_PORT"), "x");
         std::string text = text_of(t.start_connect("closing", id).get());
         EXPECT_TRUE(text == t::k_server_disconnected || text == t::k_connection_reset) << text;
     }
     {
-        FakePeer silent(false);
-        std::string id = t.add_connection("nobody", silent.port(), "x");
+        // The fixture's peer that accepts and never sends its banner.
+        std::string id = t.add_connection("nobody", sshd->port_of("SILENT_PORT"), "x");
         SshLimits limits;
         limits.handshake = 800ms;
         std::promise<Result<Json>> answer;
