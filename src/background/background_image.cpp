@@ -46,32 +46,6 @@ std::string_view mime_for(std::string_view ext) {
     return "";
 }
 
-// Reads at most `limit` + 1 bytes, so a file that grew past the limit is noticed without
-// holding more than that in memory.
-int read_bounded(const std::string &path, std::uint64_t limit, std::string &out) {
-    // Non-blocking, so a file swapped for a FIFO after the checks cannot hang the worker.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno;
-    std::array<char, 65536> buffer;
-    while (out.size() <= limit) {
-        std::size_t want = std::min<std::uint64_t>(buffer.size(), limit + 1 - out.size());
-        ssize_t n = ::read(fd, buffer.data(), want);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int saved = errno;
-            ::close(fd);
-            return saved;
-        }
-        if (n == 0)
-            break;
-        out.append(buffer.data(), std::size_t(n));
-    }
-    ::close(fd);
-    return 0;
-}
-
 } // namespace
 
 Result<std::string> background_image_data_url(const std::string &path) {
@@ -89,7 +63,7 @@ Result<std::string> background_image_data_url(const std::string &path) {
         return error(std::string(msg::image_bad_format));
     std::string bytes;
     bytes.reserve(std::size_t(info.st_size));
-    if (int failed = read_bounded(path, k_background_image_limit, bytes))
+    if (int failed = read_file_bounded(path, k_background_image_limit, bytes))
         return error(fill(msg::image_read_failed, path, system_error_text(failed)));
     if (bytes.size() > k_background_image_limit)
         return error(std::string(msg::image_too_large));

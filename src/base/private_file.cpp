@@ -2,6 +2,8 @@
 
 #include "base/random.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -100,6 +102,29 @@ Result<void> create_folders(const std::string &path, unsigned mode) {
     if (!S_ISDIR(info.st_mode))
         return error(system_error_text(ENOTDIR));
     return {};
+}
+
+int read_file_bounded(const std::string &path, std::uint64_t limit, std::string &out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    std::array<char, 65536> buffer;
+    while (out.size() <= limit) {
+        std::size_t want = std::min<std::uint64_t>(buffer.size(), limit + 1 - out.size());
+        ssize_t n = ::read(fd, buffer.data(), want);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            int saved = errno;
+            ::close(fd);
+            return saved;
+        }
+        if (n == 0)
+            break;
+        out.append(buffer.data(), std::size_t(n));
+    }
+    ::close(fd);
+    return 0;
 }
 
 } // namespace vaxel

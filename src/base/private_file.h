@@ -4,6 +4,7 @@
 
 #include "base/result.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,10 @@ Result<void> replace_file_contents(const std::string &path, std::string_view byt
 Result<void> create_folders(const std::string &path, unsigned mode = 0700);
 
 std::string system_error_text(int error_number);
+
+// Reads at most `limit` + 1 bytes of a file into `out`, so a file larger than the limit is
+// noticed without holding more than that. Opened non-blocking, so a FIFO cannot hang the
+// caller. Returns 0, or the errno of the failure.
+int read_file_bounded(const std::string &path, std::uint64_t limit, std::string &out);
 
 } // namespace vaxel

@@ -159,13 +159,7 @@ Result<Json> delete_connection(AppHandle &app, const CommandArgs &args) {
     bool found = false;
     TRY(with_data_file_lock(DataFile::Connections, [&]() -> Result<void> {
         auto copy = state.connections.with([&](std::vector<Connection> &list) {
-            for (auto it = list.begin(); it != list.end(); ++it) {
-                if (it->id == id) {
-                    list.erase(it);
-                    found = true;
-                    break;
-                }
-            }
+            found = erase_by_id(list, id);
             return list;
         });
         if (!found)

@@ -99,13 +99,7 @@ Result<Json> delete_folder(AppHandle &app, const CommandArgs &args) {
         return with_data_file_lock(DataFile::Folders, [&]() -> Result<void> {
             bool found = false;
             auto folders = state.folders.with([&](std::vector<Folder> &list) {
-                for (auto it = list.begin(); it != list.end(); ++it) {
-                    if (it->id == id) {
-                        list.erase(it);
-                        found = true;
-                        break;
-                    }
-                }
+                found = erase_by_id(list, id);
                 return list;
             });
             if (!found)

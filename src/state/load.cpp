@@ -20,33 +20,10 @@ namespace vaxel {
 
 namespace {
 
-// The whole file, or the errno of the failure.
-int read_whole_file(const std::string &path, std::string &out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int saved = errno;
-            ::close(fd);
-            return saved;
-        }
-        if (n == 0)
-            break;
-        out.append(buffer, std::size_t(n));
-    }
-    ::close(fd);
-    return 0;
-}
-
 // The file's JSON, or nullopt for a missing or blank file (both count as empty).
 Result<std::optional<Json>> read_data_file(const std::string &path, TopLevelDuplicates top) {
     std::string text;
-    if (int failed = read_whole_file(path, text)) {
+    if (int failed = read_file_bounded(path, UINT64_MAX - 1, text)) {
         if (failed == ENOENT)
             return std::optional<Json>{};
         return error(fill(msg::data_unreadable, path, system_error_text(failed)));

@@ -64,4 +64,15 @@ Result<KnownHost> known_host_from_json(const Json &value);
 Result<std::vector<Connection>> connections_from_json(const Json &value);
 Result<std::vector<Folder>> folders_from_json(const Json &value);
 
+// Removes the record with this id (exact bytes); false when there is none.
+template <typename Record> bool erase_by_id(std::vector<Record> &list, std::string_view id) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->id == id) {
+            list.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace vaxel
