@@ -171,8 +171,9 @@ TEST(SetAppIcon, NineFacesShareOneOutline) {
         ASSERT_EQ(face.size(), 65536u);
         for (std::size_t i = 3; i < face.size(); i += 4)
             ASSERT_EQ(face[i], first[i]);
-        if (face.data() != first.data())
+        if (face.data() != first.data()) {
             EXPECT_FALSE(std::equal(face.begin(), face.end(), first.begin()));
+        }
     }
     EXPECT_EQ(first[3], 0);                         // corner transparent
     EXPECT_EQ(first[(64 * 128 + 64) * 4 + 3], 255); // inside opaque

@@ -126,8 +126,9 @@ TEST(Dispatch, SyncCommandsAnswerInsideTheCall) {
         ASSERT_EQ(answer.results.size(), 1u);
         EXPECT_EQ(answer.thread, std::this_thread::get_id());
         ASSERT_EQ(answer.results[0].has_value(), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(answer.results[0].value(), c.expected);
+        }
     }
 }
 
