@@ -196,13 +196,7 @@ TEST_F(ConnectionCommands, DuplicateCopiesSecretsAndInsertsAfterSource) {
 }
 
 TEST_F(ConnectionCommands, DuplicateFlagsFollowWhatWasCopied) {
-    save(Json{{"id", "a"},
-              {"name", "A"},
-              {"host", "h"},
-              {"port", 22},
-              {"username", "u"},
-              {"authType", "password"},
-              {"password", "pw"}});
+    save(record_a());
     m_memory.remove("a", "password");
     Json copy = ok("duplicate_connection", Json{{"id", "a"}});
     EXPECT_EQ(copy["hasPassword"], false);
@@ -228,13 +222,7 @@ private:
 };
 
 TEST_F(ConnectionCommands, FailedPassphraseCopyRemovesTheCopiedPassword) {
-    save(Json{{"id", "a"},
-              {"name", "A"},
-              {"host", "h"},
-              {"port", 22},
-              {"username", "u"},
-              {"authType", "password"},
-              {"password", "pw"}});
+    save(record_a());
     ASSERT_TRUE(m_memory.write("a", "passphrase", "phrase").has_value());
     FailingKindStore failing(m_memory);
     m_store = &failing;
@@ -252,13 +240,7 @@ TEST_F(ConnectionCommands, FailedPassphraseCopyRemovesTheCopiedPassword) {
 }
 
 TEST_F(ConnectionCommands, DeleteRemovesRecordThenSecrets) {
-    save(Json{{"id", "a"},
-              {"name", "A"},
-              {"host", "h"},
-              {"port", 22},
-              {"username", "u"},
-              {"authType", "password"},
-              {"password", "pw"}});
+    save(record_a());
     ASSERT_TRUE(m_memory.write("a", "passphrase", "phrase").has_value());
     EXPECT_EQ(fails("delete_connection", Json{{"id", " a"}}), "连接不存在或已被删除");
     EXPECT_EQ(ok("delete_connection", Json{{"id", "a"}}), nullptr);
@@ -269,13 +251,7 @@ TEST_F(ConnectionCommands, DeleteRemovesRecordThenSecrets) {
 
 TEST_F(ConnectionCommands, MoveChecksTargetFirstAndSkipsNoChange) {
     ok("save_folder", Json{{"input", {{"id", "f1"}, {"name", "Work"}}}});
-    save(Json{{"id", "a"},
-              {"name", "A"},
-              {"host", "h"},
-              {"port", 22},
-              {"username", "u"},
-              {"authType", "password"},
-              {"password", "pw"}});
+    save(record_a());
     EXPECT_EQ(fails("move_connection", Json{{"connectionId", "zz"}, {"folderId", "nope"}}),
               "目标文件夹不存在或已被删除");
     EXPECT_EQ(fails("move_connection", Json{{"connectionId", "zz"}, {"folderId", "f1"}}),
@@ -310,13 +286,7 @@ TEST_F(ConnectionCommands, FailedWriteKeepsTheOldFile) {
 }
 
 TEST_F(ConnectionCommands, DeleteWithFailedWriteKeepsSecrets) {
-    save(Json{{"id", "a"},
-              {"name", "A"},
-              {"host", "h"},
-              {"port", 22},
-              {"username", "u"},
-              {"authType", "password"},
-              {"password", "pw"}});
+    save(record_a());
     std::filesystem::remove(file("connections.json"));
     std::filesystem::create_directories(file("connections.json") / "blocker");
     EXPECT_NE(fails("delete_connection", Json{{"id", "a"}}).find("无法写入 "), std::string::npos);

@@ -75,6 +75,11 @@ protected:
                     {"username", "root"}, {"authType", "password"},  {"password", "pw"}};
     }
     Json save(Json input) { return ok("save_connection", Json{{"input", std::move(input)}}); }
+    // A password connection with the fixed id "a".
+    static Json record_a() {
+        return Json{{"id", "a"},       {"name", "A"},           {"host", "h"},     {"port", 22},
+                    {"username", "u"}, {"authType", "password"}, {"password", "pw"}};
+    }
 
     std::filesystem::path m_root;
     std::filesystem::path m_dir;
