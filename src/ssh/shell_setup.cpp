@@ -49,6 +49,8 @@ std::optional<ShellKind> probe_login_shell(ssh_session session, const SshLimits 
     std::string output;
     char buffer[4096];
     bool complete = false;
+    // Each wait for the next message is limited on its own: the limit restarts when data came.
+    Deadline next_message = deadline_after(limits.probe_wait);
     while (!complete) {
         bool got = false;
         for (int is_stderr = 0; is_stderr < 2; ++is_stderr) {
@@ -58,17 +60,17 @@ std::optional<ShellKind> probe_login_shell(ssh_session session, const SshLimits 
                 got = true;
             }
         }
-        if (got)
+        if (got) {
+            next_message = deadline_after(limits.probe_wait);
             continue;
+        }
         if (ssh_channel_is_closed(raw)) {
             complete = true;
             break;
         }
         if (!ssh_is_connected(session))
             return std::nullopt;
-        // Each wait for the next message is limited on its own.
-        if (wait_for_socket(session, deadline_after(limits.probe_wait), cancel) !=
-            WaitOutcome::Ready)
+        if (wait_for_socket(session, next_message, cancel) != WaitOutcome::Ready)
             return std::nullopt;
     }
     ssh_channel_close(raw);

@@ -9,6 +9,10 @@
 
 namespace vaxel {
 
+namespace {
+constexpr int k_wait_slice_ms = 100;
+}
+
 Deadline deadline_after(std::chrono::milliseconds limit) {
     return SteadyClock::now() + limit;
 }
@@ -18,13 +22,17 @@ WaitOutcome wait_for_socket(ssh_session session, const Deadline &deadline,
     for (;;) {
         if (cancel.cancelled())
             return WaitOutcome::Cancelled;
-        int timeout_ms = -1;
+        // NOTE: libssh may already hold the awaited reply in its own buffer (read together
+        // with an earlier packet), and then the socket never becomes readable again. The wait
+        // is therefore sliced: after each slice the caller retries its libssh call, which
+        // processes whatever is buffered.
+        int timeout_ms = k_wait_slice_ms;
         if (deadline) {
             auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now());
             if (left.count() <= 0)
                 return WaitOutcome::TimedOut;
-            timeout_ms = int(std::min<long long>(left.count(), 60'000));
+            timeout_ms = int(std::min<long long>(left.count(), k_wait_slice_ms));
         }
         pollfd fds[2] = {};
         fds[0].fd = ssh_get_fd(session);
@@ -46,9 +54,8 @@ WaitOutcome wait_for_socket(ssh_session session, const Deadline &deadline,
                 ssh_blocking_flush(session, 0);
             return WaitOutcome::Ready;
         }
-        // A wake-up on the cancel descriptor that was not a cancel, or a slice of a long wait.
-        if (count == 2 && (fds[1].revents & POLLIN))
-            return WaitOutcome::Ready;
+        // A wake-up on the cancel descriptor that was not a cancel, or the end of a slice.
+        return WaitOutcome::Ready;
     }
 }
 

@@ -41,7 +41,8 @@ enum class WaitOutcome { Ready, TimedOut, Cancelled };
 Deadline deadline_after(std::chrono::milliseconds limit);
 
 // Waits until the session's socket can be read (or written, while libssh has output queued),
-// the deadline passes or the cancel signal fires.
+// the deadline passes or the cancel signal fires; Ready also comes after a short slice, so the
+// caller retries its call (libssh may already hold the data it waits for).
 WaitOutcome wait_for_socket(ssh_session session, const Deadline &deadline,
                             const CancelSignal &cancel);
 
