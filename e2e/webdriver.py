@@ -78,7 +78,11 @@ class App:
         }
         value = self._request("POST", "/session", caps)
         self.session = value["sessionId"]
-        self.wait_for(lambda: self.script("return document.readyState") == "complete")
+        # The page has loaded and the front end has rendered its first frame.
+        self.wait_for(lambda: self.script(
+            "const root = document.getElementById('root');"
+            " return document.readyState === 'complete' && !!root && root.childElementCount > 0;"),
+            message="the page to render")
 
     def _wait_for_driver(self):
         deadline = time.time() + 20
