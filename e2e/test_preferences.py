@@ -82,8 +82,11 @@ class PreferencesSurviveRestart(AppTestCase):
         self.assertLess(luminance(light["color"]), 0.4, light)  # dark text on the light page
         app.send_keys(app.find(testid("sidebar-search")), "\ue00c")  # Escape closes the menu
         wait_gone(app, testid("theme-quick-menu"))
-        light_brightness = self.brightness("theme-light")
-        self.assertGreater(light_brightness, 0.75)
+        # The colours change with a short transition: wait for the painted window to follow.
+        shots = []
+        self.app.wait_for(lambda: shots.append(self.brightness("theme-light")) or shots[-1] > 0.75,
+                          timeout=10, interval=0.3, message="a light window")
+        self.assertGreater(shots[-1], 0.75)
         self.assertLess(dark_brightness, 0.25)
 
         # Folder page in list mode; clicking the folder's name also collapses it in the sidebar.
