@@ -59,6 +59,12 @@ class TerminalSession(SshdTestCase):
                          else None)(snapshot(self.app, session, 1)),
                 message="the grid to follow the window")
             # The grid fills its element: less than one cell (and the scroll bar) is left over.
+            # The layout may take another frame or two to settle after the first change.
+            def settled():
+                g = screen_geometry(self.app, session)
+                return g if g["hostWidth"] - g["width"] < g["cellWidth"] + 20 else None
+            self.app.wait_for(settled, timeout=5, message="the grid to fill its element")
+            after = snapshot(self.app, session, 1)
             geometry = screen_geometry(self.app, session)
             self.assertLessEqual(geometry["width"], geometry["hostWidth"] + 0.5)
             self.assertLess(geometry["hostWidth"] - geometry["width"], geometry["cellWidth"] + 20)
