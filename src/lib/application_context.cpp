@@ -1,5 +1,6 @@
 #include "lib/application_context.h"
 
+#include "base/app_identity.h"
 #include "lib/app_icon.h"
 
 #include <cstdio>
@@ -12,7 +13,7 @@ namespace vaxel {
 
 ApplicationContext build_application_context() {
     ApplicationContext context;
-    context.package = {"Vaxel SSH", "0.9.2", "vod.ezuvodez.avoriru",
+    context.package = {"Vaxel SSH", "0.9.2", std::string(k_app_identifier),
                        "Vaxel SSH - a fast, secure cross-platform SSH terminal", "vaxel-ssh"};
     context.main_window = {"main", "index.html", "Vaxel SSH", 1320, 840, 1024, 640, true, true};
     auto icon = default_app_icon_png();

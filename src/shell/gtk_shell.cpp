@@ -1,5 +1,6 @@
 #include "shell/gtk_shell.h"
 
+#include "base/app_identity.h"
 #include "shell/bootstrap_script.h"
 
 #include <string>
@@ -8,10 +9,8 @@ namespace vaxel {
 
 namespace {
 
-constexpr std::string_view k_identifier = "vod.ezuvodez.avoriru";
-
 std::string under(const char* base, std::string_view leaf) {
-    gchar* path = g_build_filename(base, std::string(k_identifier).c_str(),
+    gchar* path = g_build_filename(base, std::string(k_app_identifier).c_str(),
                                    std::string(leaf).c_str(), nullptr);
     std::string out(path);
     g_free(path);

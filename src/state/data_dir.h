@@ -3,14 +3,13 @@
 // 0700, with missing parents) on every call, so a folder deleted at run time comes back.
 #pragma once
 
+#include "base/app_identity.h"
 #include "base/result.h"
 
 #include <string>
 #include <string_view>
 
 namespace vaxel {
-
-inline constexpr std::string_view k_app_identifier = "vod.ezuvodez.avoriru";
 
 Result<std::string> app_data_dir();
 

@@ -53,7 +53,7 @@ private:
 
 const SecretSchema *schema() {
     static const SecretSchema k_schema = {
-        "vod.ezuvodez.avoriru",
+        k_app_identifier.data(),
         SECRET_SCHEMA_NONE,
         {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
          {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
