@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the C++ tests, the front end's Vitest suite and the end-to-end
 # tests of the real window, all through CTest, under a virtual display and a private D-Bus
-# session (for the Secret Service). A failed test is run once more before it counts as failed:
-# a rare connect that never gets past authentication under heavy load is not yet understood.
+# session (for the Secret Service). A failed test fails: nothing is retried.
 # Extra arguments go to ctest (for example -R pattern).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,4 +12,4 @@ rm -rf "$VAXEL_TEST_ROOT"
 mkdir -p "$VAXEL_TEST_ROOT"
 exec xvfb-run -a -s "-screen 0 1600x1000x24" \
   dbus-run-session -- \
-  ctest --test-dir build --output-on-failure --timeout 600 -j"$(nproc)" --repeat until-pass:2 "$@"
+  ctest --test-dir build --output-on-failure --timeout 600 -j"$(nproc)" "$@"
