@@ -17,12 +17,17 @@ import {
     type Folder,
     type FolderInput,
 } from "../bridge/command-client";
+import { BackupDialog } from "../backup/backup-dialog";
+import { BackupSettingsTab } from "../backup/backup-settings-tab";
+import { BACKUP_TAB_SUBTITLE, BACKUP_TAB_TITLE } from "../backup/backup-rules";
+import { useAutoBackup } from "../backup/use-auto-backup";
 import { ConnectionSidebar } from "../connections/connection-sidebar";
 import { FolderView } from "../connections/folder-view";
 import { SshCommandParser } from "../connections/ssh-command-parser";
 import { ConnectionEditor } from "../dialogs/connection-editor";
 import type { ConnectionDraft } from "../dialogs/connection-editor-model";
 import { FolderDialog } from "../dialogs/folder-dialog";
+import { ModalFrame } from "../dialogs/modal-frame";
 import {
     STORE_KEYS,
     frontEndStore,
@@ -66,20 +71,16 @@ type EditorRequestBody = { mode: "create"; draft?: ConnectionDraft } | { mode: "
 type EditorRequest = EditorRequestBody & { key: number };
 type FolderRequest = { key: number; mode: "create" } | { key: number; mode: "edit"; folder: Folder };
 
-/** Automatic-backup runs are requested here; the scheduler plugs in through this hook. */
-export type AutoBackupRequester = (reason: string) => void;
-let autoBackupRequester: AutoBackupRequester = () => {};
-export function setAutoBackupRequester(requester: AutoBackupRequester): void {
-    autoBackupRequester = requester;
-}
-const requestAutoBackup = (reason: string) => autoBackupRequester(reason);
-
 export function AppRoot() {
     const store = frontEndStore();
     const { toasts, notify, dismiss } = useToasts();
 
-    const { connections, folders, loading, connectionsRef, foldersRef, setConnections, setFolders } =
+    const { connections, folders, loading, connectionsRef, foldersRef, setConnections, setFolders, loadLists } =
         useSavedLists(notify);
+    // Every automatic-backup run starts here: at start-up, on a new day and after each change.
+    const autoBackup = useAutoBackup({ notify, reloadLists: loadLists, loading });
+    const { requestAutoBackup } = autoBackup;
+    const [backupDialogOpen, setBackupDialogOpen] = useState(false);
     const tabsRef = useRef<WorkspaceTab[]>([HOME_TAB]);
     const hostKeys = useHostKeyQueue(tabsRef, notify);
     const {
@@ -359,6 +360,26 @@ export function AppRoot() {
     // Handed to the AI panel and the settings dialog once those views plug in.
     void onRunCommand;
 
+    // --- Backups ---
+
+    const onOpenBackup = useCallback(() => {
+        setSettingsTab(null);
+        setBackupDialogOpen(true);
+    }, []);
+    const onBackupImported = useCallback(async () => {
+        await loadLists();
+        void requestAutoBackup("manual-backup-imported");
+    }, [loadLists, requestAutoBackup]);
+    const backupSettingsProps = {
+        autoBackupSettings: autoBackup.autoBackupSettings,
+        autoBackups: autoBackup.autoBackups,
+        autoBackupBusy: autoBackup.autoBackupBusy,
+        onUpdateAutoBackupSettings: autoBackup.updateAutoBackupSettings,
+        onRunAutoBackup: () => void requestAutoBackup("manual"),
+        onRestoreAutoBackup: autoBackup.restoreAutoBackup,
+        onOpenBackup,
+    };
+
     // --- Widths ---
 
     const sidebarHandle = {
@@ -596,7 +617,30 @@ export function AppRoot() {
                     onClose={() => setPaletteOpen(false)}
                 />
             )}
-            {settingsTab !== null && null /* Settings dialog slot. */}
+            {/* Settings dialog slot; until the dialog lands, its backup tab stands alone here. */}
+            {settingsTab !== null && (
+                <ModalFrame
+                    titleId="backup-settings-title"
+                    title={BACKUP_TAB_TITLE}
+                    subtitle={BACKUP_TAB_SUBTITLE}
+                    busy={false}
+                    onClose={() => setSettingsTab(null)}
+                    testId="settings-dialog"
+                >
+                    <div className="modal-body">
+                        <BackupSettingsTab {...backupSettingsProps} />
+                    </div>
+                </ModalFrame>
+            )}
+            {backupDialogOpen && (
+                <BackupDialog
+                    connections={connections}
+                    folders={folders}
+                    onClose={() => setBackupDialogOpen(false)}
+                    onNotify={notify}
+                    onImported={onBackupImported}
+                />
+            )}
             {hostKeyRequest && (
                 <HostKeyPrompt
                     key={`${hostKeyRequest.sessionId}:${hostKeyRequest.fingerprint}:${hostKeyRequest.changed}`}
