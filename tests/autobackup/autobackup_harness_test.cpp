@@ -277,20 +277,23 @@ TEST_F(AutoBackup, RestoreFromTheHistory) {
     }
     EXPECT_EQ(keyring_secret("restore-" + s + ":password"), "restore secret");
 
-    // Without a key on this computer the restore says so; a new key cannot open old files.
-    std::optional<std::string> key = keyring_secret(k_key_account);
-    ASSERT_TRUE(key);
-    clear_keyring_secret(k_key_account);
+    // Another computer (its own secret store): without a key the restore says so and makes
+    // none; once a run there made its own key, the old file fails at the tag.
     use_profile("other computer");
     {
-        auto h = start();
-        EXPECT_EQ(fails(*h, "import_auto_backup", Json{{"path", file.string()}}),
-                  "这台电脑还没有自动备份密钥，无法恢复自动备份");
-        EXPECT_EQ(keyring_secret(k_key_account), std::nullopt) << "a restore makes no key";
+        SpawnOptions other;
+        other.args = {"--memory-secrets"};
+        auto h = start(other);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(fails(*h, "import_auto_backup", Json{{"path", file.string()}}),
+                      "这台电脑还没有自动备份密钥，无法恢复自动备份");
+        }
         EXPECT_EQ(ok(*h, "list_auto_backups").size(), 1u);
-        ok(*h, "run_auto_backup", run_args("2026-06-02", "2026-05-01"));
-        EXPECT_NE(keyring_secret(k_key_account), key);
+        Json run = ok(*h, "run_auto_backup", run_args("2026-06-02", "2026-05-01"));
         EXPECT_EQ(fails(*h, "import_auto_backup", Json{{"path", file.string()}}), k_tag_mismatch);
+        // Its own backup restores on that computer.
+        EXPECT_EQ(ok(*h, "import_auto_backup", Json{{"path", run["path"]}})["importedConnections"],
+                  0);
         EXPECT_EQ(finish(*h), "");
     }
     clear_keyring_secret("restore-" + s + ":password");
