@@ -13,7 +13,7 @@ from connection_flows import (  # noqa: E402
     click_text, connection_id, create_connection, create_folder, exists, fill, saved_secret,
     testid, text, wait_element, wait_gone, wait_toast,
 )
-from webdriver import App, Profile  # noqa: E402
+from webdriver import ARTIFACTS, App, Profile  # noqa: E402
 
 APP_ID = "vod.ezuvodez.avoriru"
 PASSWORD = "备份 password 2026"
@@ -76,7 +76,10 @@ def answer_file_dialog(title, path, open_dialog=False):
         subprocess.run(["xdotool", "key", "--window", window, "Return"], check=True, timeout=10)
         if wait_windows(title, False, timeout=5):
             return
-    raise AssertionError(f"the file chooser {title!r} did not take {path!r}")
+    shot = os.path.join(ARTIFACTS, "backup-file-chooser.png")
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    subprocess.run(["import", "-window", "root", shot], check=False, timeout=30)
+    raise AssertionError(f"the file chooser {title!r} did not take {path!r} (screen: {shot})")
 
 
 def open_backup_settings(app):

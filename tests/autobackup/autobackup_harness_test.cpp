@@ -102,8 +102,9 @@ TEST_F(AutoBackup, SettingsDefaultsClampingAndUpdates) {
         Answer a = h->call("update_auto_backup_settings", u.args);
         ASSERT_TRUE(a.answered);
         EXPECT_EQ(a.ok, u.text.empty()) << a.error;
-        if (!u.text.empty())
+        if (!u.text.empty()) {
             EXPECT_EQ(a.error, u.text);
+        }
     }
     EXPECT_TRUE(fs::is_directory(custom)) << "made by the accepted update";
     Json view = ok(*h, "get_auto_backup_settings");
