@@ -32,5 +32,7 @@ void start_http_client();
 
 // The command harness shortens the 150-second limit so time-outs can be tested.
 void set_ai_time_limit_for_tests(std::chrono::milliseconds limit);
+// And trusts a test's own certificate authority instead of the system's.
+void set_ai_ca_file_for_tests(std::string path);
 
 } // namespace vaxel

@@ -26,6 +26,8 @@ constexpr long k_max_redirects = 5;
 constexpr std::string_view k_suffix = "/chat/completions";
 
 std::atomic<long> g_time_limit_ms{150000};
+// Set once by the command harness before any call; empty in the app.
+std::string g_ca_file;
 
 std::string endpoint_of(const std::string &base_url) {
     if (base_url.size() >= k_suffix.size() && base_url.ends_with(k_suffix))
@@ -167,6 +169,8 @@ Result<HttpAnswer> post(const std::string &endpoint, const std::string &key,
     curl_easy_setopt(e, CURLOPT_UNRESTRICTED_AUTH, 0L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!g_ca_file.empty())
+        curl_easy_setopt(e, CURLOPT_CAINFO, g_ca_file.c_str());
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, g_time_limit_ms.load());
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, h.headers);
     curl_easy_setopt(e, CURLOPT_POST, 1L);
@@ -229,6 +233,10 @@ void start_http_client() {
 
 void set_ai_time_limit_for_tests(std::chrono::milliseconds limit) {
     g_time_limit_ms = long(limit.count());
+}
+
+void set_ai_ca_file_for_tests(std::string path) {
+    g_ca_file = std::move(path);
 }
 
 void ai_chat(AppHandle app, CommandArgs args, Responder respond) {

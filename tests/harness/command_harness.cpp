@@ -99,8 +99,10 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--memory-secrets") == 0)
             memory_secrets = true;
         // A shorter limit for the AI request, so its time-outs can be tested.
-        if (std::strcmp(argv[i], "--ai-time-limit-ms") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--ai-time-limit-ms") == 0 && i + 1 < argc)
             vaxel::set_ai_time_limit_for_tests(std::chrono::milliseconds(std::atol(argv[++i])));
+        else if (std::strcmp(argv[i], "--ai-ca-file") == 0 && i + 1 < argc)
+            vaxel::set_ai_ca_file_for_tests(argv[++i]);
     }
     std::unique_ptr<vaxel::SecretStore> secrets;
     if (memory_secrets)
