@@ -309,8 +309,12 @@ TEST_F(AiChat, TransportFailures) {
         finish(*h);
         finish(*trusting);
     }
-    // Schemes other than http and https, from a hand-edited file.
-    for (std::string base : {"file:///etc", "ftp://127.0.0.1/v1", "gopher://127.0.0.1/v1"}) {
+    // Schemes other than http and https, and a URL that would split the request line, from a
+    // hand-edited file.
+    AiStub stub;
+    for (std::string base : {std::string("file:///etc"), std::string("ftp://127.0.0.1/v1"),
+                             std::string("gopher://127.0.0.1/v1"),
+                             stub.url("/v1 HTTP/1.1\r\nX-Injected: 1\r\n\r\n")}) {
         SCOPED_TRACE(base);
         auto h = configured("http://127.0.0.1:1/v1");
         put(Json{{"baseUrl", base}, {"model", "m"}}.dump());
@@ -318,6 +322,7 @@ TEST_F(AiChat, TransportFailures) {
         EXPECT_TRUE(a.error.starts_with(k_request_failed)) << a.error;
         finish(*h);
     }
+    EXPECT_TRUE(stub.requests().empty());
 }
 
 TEST_F(AiChat, TimeOutBeforeTheHeadAndWhileReadingTheBody) {
