@@ -7,7 +7,7 @@
 #include "ai/ai.h"
 #include "harness/memory_secret_store.h"
 #include "lib/application.h"
-#include "lib/run_application.h"
+#include "lib/secret_store_choice.h"
 
 #include <condition_variable>
 #include <cstdio>

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { Bot, LoaderCircle, MessageSquarePlus, SendHorizontal, Settings2, X } from "lucide-react";
 import { aiChat, errorText, type AiSettingsView } from "../bridge/command-client";
-import { readTerminalOutput } from "../terminal/terminal-output-registry";
+import { readTerminalOutput } from "../terminal";
 import { AiMessageText } from "./ai-message-text";
 import {
     CONTEXT_LINES,

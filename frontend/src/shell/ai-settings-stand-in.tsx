@@ -1,6 +1,6 @@
 // FIXME: a stand-in until the settings dialog shows AiSettingsForm on its "ai" tab.
 import type { AiSettingsInput, AiSettingsView } from "../bridge/command-client";
-import { AiSettingsForm } from "../assistant/ai-settings-form";
+import { AiSettingsForm } from "../assistant";
 import { ModalFrame } from "../dialogs/modal-frame";
 
 export function AiSettingsStandIn(props: {
