@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace vaxel::msg {
+namespace vaxel::ai_text {
 
 // Settings.
 inline constexpr std::string_view ai_settings_unreadable = "无法读取 AI 设置：{}";
@@ -51,4 +51,4 @@ inline constexpr std::string_view ai_status_429 = "请求过于频繁或额度�
 inline constexpr std::string_view ai_status_5xx = "模型服务暂时不可用，请稍后再试";
 inline constexpr std::string_view ai_status_other = "模型服务返回了错误";
 
-} // namespace vaxel::msg
+} // namespace vaxel::ai_text

@@ -41,7 +41,7 @@ std::span<const CommandRow> command_table() {
         // AI assistant.
         {"get_ai_settings", get_ai_settings},
         {"save_ai_settings", save_ai_settings},
-        {"ai_chat", nullptr, ai_chat},
+        {"ai_chat", nullptr, ai_chat, RunsOn::BlockingPool},
     };
     return rows;
 }
