@@ -12,7 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from connection_flows import (SECRET_SERVICE, exists, fill, testid, text,  # noqa: E402
+from connection_flows import (SECRET_SERVICE, element_of, exists, fill, testid, text,  # noqa: E402
                               value_of, wait_element, wait_gone, wait_toast)
 from terminal_flows import (SshdTestCase, marker, open_session, run, save_connection,  # noqa: E402
                             wait_output, wait_prompt)
@@ -186,6 +186,34 @@ class Assistant(SshdTestCase):
         app.wait_for(lambda: text(app, bubble + " " + testid("ai-code-run")) == "发送到终端",
                      message="the sent mark to clear")
 
+        # Several lines are shown whole in a confirmation before they run; a block holding a
+        # control character is never sent.
+        self.stub.answer({"status": 200, "body": reply_body(
+            f"```bash\necho one-{mark}\necho two-{mark}\n```\n```sh\nprintf 'x\u001b[2J'\n```")})
+        fill(app, testid("ai-input"), "两行命令")
+        dismiss_toasts(app)
+        app.click(app.find(testid("ai-send")))
+        app.wait_for(lambda: len(app.find_all(testid("ai-message-assistant"))) == 2,
+                     message="the second answer")
+        runs = [element_of(v) for v in app.script(
+            "return [...[...document.querySelectorAll('[data-testid=ai-message-assistant]')].at(-1)"
+            ".querySelectorAll('[data-testid=ai-code-run]')];")]
+        self.assertEqual(len(runs), 2)
+        app.script(
+            "const original = window.confirm; window.__confirmTexts = [];"
+            "window.confirm = (t) => { window.__confirmTexts.push(t); return original(t); };")
+        app.click(runs[0])
+        answer_message_box("Return")
+        wait_toast(app, f"已发送 AI 命令到终端：echo one-{mark}")
+        wait_output(app, session, rf"^one-{mark}$")
+        wait_output(app, session, rf"^two-{mark}$")
+        self.assertEqual(app.script("return window.__confirmTexts;"),
+                         [f"将把以下 2 行命令发送到终端并执行：\n\necho one-{mark}\necho two-{mark}"])
+        dismiss_toasts(app)
+        app.click(runs[1])
+        wait_toast(app, "这段命令包含控制字符，为安全起见没有发送到终端", tone="error")
+        self.assertEqual(app.script("return window.__confirmTexts.length;"), 1)
+
         # A failed question is withdrawn and put back into the input.
         self.stub.answer({"status": 401, "body": json.dumps({"error": {"message": "bad key"}})})
         fill(app, testid("ai-input"), "再问一次")
@@ -194,7 +222,7 @@ class Assistant(SshdTestCase):
         app.wait_for(lambda: text(app, testid("ai-error")) ==
                      "API Key 无效或已过期，请到设置中重新填写（bad key）", message="the error")
         self.assertEqual(value_of(app, testid("ai-input")), "再问一次")
-        self.assertEqual(len(self.conversation()), 2)
+        self.assertEqual(len(self.conversation()), 4)
 
         # "新对话": cancelled keeps the conversation, confirmed empties it. The answers of the
         # message box are recorded as the page sees them.
@@ -206,7 +234,7 @@ class Assistant(SshdTestCase):
         answer_message_box("Escape")
         app.wait_for(lambda: app.script("return window.__confirms;") == [False],
                      message="the cancelled confirmation")
-        self.assertEqual(len(self.conversation()), 2)
+        self.assertEqual(len(self.conversation()), 4)
         app.click(app.find(testid("ai-panel-new")))
         answer_message_box("Return")
         app.wait_for(lambda: self.conversation() == [], message="the conversation to empty")

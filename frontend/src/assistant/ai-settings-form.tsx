@@ -80,7 +80,7 @@ export function AiSettingsForm(props: AiSettingsFormProps) {
                     </button>
                 ))}
             </div>
-            <form className="ai-settings-form" onSubmit={(event) => void submit(event)} noValidate={false}>
+            <form className="ai-settings-form" onSubmit={(event) => void submit(event)}>
                 <label className="field">
                     <span>API Base URL</span>
                     <input
