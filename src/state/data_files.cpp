@@ -63,16 +63,16 @@ Result<void> DataFile::write(const Json &content) const {
     std::string file = TRY(path());
     auto text = write_json_pretty(content);
     if (!text.has_value())
-        return error(fill(msg::serialise_failed, text.error().message));
+        return error(fill(state_text::serialise_failed, text.error().message));
     if (m_keep_aside) {
         auto moved = keep_old_file_aside(file);
         if (!moved.has_value())
-            return error(fill(msg::write_failed, file, moved.error().message));
+            return error(fill(state_text::write_failed, file, moved.error().message));
         m_keep_aside = false;
     }
     auto written = replace_file_contents(file, text.value(), m_mode);
     if (!written.has_value())
-        return error(fill(msg::write_failed, file, written.error().message));
+        return error(fill(state_text::write_failed, file, written.error().message));
     return {};
 }
 
@@ -102,16 +102,16 @@ Result<std::optional<Json>> DataFile::read_json(TopLevelDuplicates top) const {
     std::string file = TRY(path());
     auto text = read_text();
     if (!text.has_value())
-        return error(fill(msg::data_unreadable, file, text.error().message));
+        return error(fill(state_text::data_unreadable, file, text.error().message));
     if (!text.value())
         return std::optional<Json>{};
     if (!is_valid_utf8(*text.value()))
-        return error(fill(msg::data_unreadable, file, "stream did not contain valid UTF-8"));
+        return error(fill(state_text::data_unreadable, file, "stream did not contain valid UTF-8"));
     if (is_blank(*text.value()))
         return std::optional<Json>{};
     auto parsed = parse_json_strict(*text.value(), top);
     if (!parsed.has_value())
-        return error(fill(msg::data_unparsable, file, parsed.error().message));
+        return error(fill(state_text::data_unparsable, file, parsed.error().message));
     return std::optional<Json>(parsed.release_value());
 }
 
