@@ -66,6 +66,21 @@ std::optional<std::uint64_t> unsigned_member(const Json &object, std::string_vie
     return std::nullopt;
 }
 
+// The secrets a JSON copy of the connections holds, overwritten before the copy goes away.
+void wipe_secret_members(Json &connections) {
+    if (!connections.is_array())
+        return;
+    for (auto &element : connections) {
+        if (!element.is_object())
+            continue;
+        for (const char *key : {"password", "passphrase"}) {
+            auto it = element.find(key);
+            if (it != element.end() && it->is_string())
+                wipe_text(it->get_ref<std::string &>());
+        }
+    }
+}
+
 CommandError payload_field(std::string_view key) {
     return error(fill("missing or invalid field `{}`", key));
 }
@@ -256,18 +271,28 @@ Result<std::string> write_backup_payload(const BackupPayload &payload) {
                {"connections", std::move(connections)},
                {"folders", folders_to_json(payload.folders)},
                {"knownHosts", known_hosts_to_json(payload.known_hosts)}};
+    Result<std::string> text = error("");
     try {
-        return value.dump(-1, ' ', false, Json::error_handler_t::strict);
+        text = value.dump(-1, ' ', false, Json::error_handler_t::strict);
     } catch (const std::exception &e) {
-        return error(std::string(e.what()));
+        text = error(std::string(e.what()));
     }
+    wipe_secret_members(value["connections"]);
+    return text;
 }
 
 Result<BackupPayload> read_backup_payload(std::string_view plaintext) {
     auto parsed = parse_json_strict(plaintext);
     if (!parsed.has_value())
         return parsed.release_error();
-    const Json &v = parsed.value();
+    Json v = parsed.release_value();
+    struct Wiper {
+        Json &value;
+        ~Wiper() {
+            if (value.is_object() && value.contains("connections"))
+                wipe_secret_members(value["connections"]);
+        }
+    } wiper{v};
     if (!v.is_object())
         return error("invalid type: expected an object");
     BackupPayload payload;
