@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from connection_flows import (  # noqa: E402
-    click_text, connection_id, create_connection, create_folder, exists, fill, saved_secret,
+    ENTER, click_text, connection_id, create_connection, create_folder, exists, fill, saved_secret,
     testid, text, wait_element, wait_gone, wait_toast,
 )
 from webdriver import ARTIFACTS, App, Profile  # noqa: E402
@@ -162,6 +162,23 @@ class BackupFlows(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(root, day, f"vaxel-ssh-{day}.vaxelbackup")))
         self.assertIn(f"{day} 的备份", text(app, testid("auto-backup-last")))
         app.screenshot("backup-settings-on")
+
+        # The retention field: a value out of range is refused in place, a new one is saved.
+        retention = testid("auto-backup-retention")
+        for bad in ["0", "366"]:
+            fill(app, retention, bad)
+            app.send_keys(app.find(retention), ENTER)
+            app.wait_for(lambda: text(app, testid("auto-backup-field-error")) == "请输入 1 - 365 天",
+                         message=f"the retention error for {bad}")
+        fill(app, retention, "30")
+        self.assertFalse(exists(app, testid("auto-backup-field-error")), "typing clears the error")
+        app.click(app.find(testid("auto-backup-retention-save")))
+        wait_toast(app, "自动备份设置已保存")
+        app.wait_for(lambda: "默认保留 30 天" in text(app, testid("backup-settings-tab")),
+                     message="the saved retention")
+        self.assertFalse(exists(app, testid("auto-backup-retention-save")))
+        with open(os.path.join(profile.data_dir(), "backup-settings.json")) as f:
+            self.assertEqual(json.load(f)["retentionDays"], 30)
 
         # Switched off again, the connection goes away (no run), and today's backup brings it back.
         app.click(app.find(testid("auto-backup-switch")))
