@@ -111,6 +111,24 @@ Result<void> write_channel_all(ssh_session session, ssh_channel channel, std::st
     return {};
 }
 
+void finish_channel(ssh_session session, ssh_channel channel, const Deadline &deadline,
+                    const CancelSignal &cancel) {
+    if (!channel)
+        return;
+    ssh_channel_send_eof(channel);
+    char discard[4096];
+    while (ssh_is_connected(session) && !ssh_channel_is_closed(channel)) {
+        // Unread data would hold libssh's close back; nobody wants it any more.
+        bool got = false;
+        for (int is_stderr = 0; is_stderr < 2; ++is_stderr)
+            while (ssh_channel_read_nonblocking(channel, discard, sizeof discard, is_stderr) > 0)
+                got = true;
+        if (!got && wait_for_socket(session, deadline, cancel) != WaitOutcome::Ready)
+            break;
+    }
+    ssh_channel_close(channel);
+}
+
 SshConnection &SshConnection::operator=(SshConnection &&other) noexcept {
     if (this != &other) {
         if (m_session)

@@ -59,6 +59,12 @@ std::optional<int> drive_ssh_call(ssh_session session, const std::function<int()
 Result<void> write_channel_all(ssh_session session, ssh_channel channel, std::string_view bytes,
                                const Deadline &deadline, const CancelSignal &cancel);
 
+// Ends a channel in the order every server takes: end of file, then (until the deadline) the
+// server's own close, then our close. NOTE: Dropbear fails an assertion and drops the whole
+// connection when a close arrives while the program behind the channel still runs.
+void finish_channel(ssh_session session, ssh_channel channel, const Deadline &deadline,
+                    const CancelSignal &cancel);
+
 // A libssh session and the socket it owns. Dropping it frees everything without a disconnect
 // message; `disconnect` sends one first.
 class SshConnection {

@@ -128,7 +128,9 @@ private:
             parts.shell_refused = true; // the loop reports it
         else if (!rc || *rc != SSH_OK)
             return error(vaxel::fill(t::k_shell_failed, describe_ssh_error(session)));
-        if (uploaded && !parts.shell_refused) {
+        // Without a terminal the shell has no line editing that turns the typed carriage
+        // return into a line end, so the source line would only garble the first command.
+        if (uploaded && !parts.shell_refused && !pty_refused) {
             std::string_view line = shell_integration_script(*kind).source_line;
             (void)write_channel_all(session, channel, line, deadline_after(m_limits.sftp_request),
                                     m_cancel); // a failure only costs the directory reports
