@@ -124,6 +124,8 @@ TEST(TerminalSession, EndingsCarryCodeSignalAndMessage) {
         {"exit 0\r", 0, nullptr, t::k_exit_ended},
         {"exec sh -c 'kill -TERM $$'\r", nullptr, "TERM", t::k_exit_ended},
         {nullptr, nullptr, nullptr, t::k_disconnected},
+        // The server's session process dies: the TCP connection ends without a channel close.
+        {"kill -9 $PPID\r", nullptr, nullptr, t::k_connection_closed},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -141,7 +143,7 @@ TEST(TerminalSession, EndingsCarryCodeSignalAndMessage) {
         ASSERT_TRUE(exit);
         EXPECT_EQ(exit->payload["code"], c.code);
         EXPECT_EQ(exit->payload["signal"], c.signal);
-        if (c.input)
+        if (c.message.find("{}") != std::string_view::npos)
             EXPECT_TRUE(is_exit_message(exit->payload["message"], c.message))
                 << exit->payload["message"];
         else
