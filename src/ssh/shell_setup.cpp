@@ -74,11 +74,14 @@ bool upload_shell_integration(ssh_session session, ShellKind kind, const SshLimi
     Result<std::string> folder = client->realpath(".");
     std::string path =
         integration_remote_path(folder.has_value() ? folder.value() : "/", script.file_name);
-    Result<std::string> handle =
-        client->open(path, sftp::k_open_write | sftp::k_open_create | sftp::k_open_truncate);
+    // NOTE: no truncation on open. Sessions of one account connecting together write the same
+    // bytes over each other, so a shell sourcing the file meanwhile never finds it empty or
+    // half written; a longer old version is cut to length afterwards.
+    Result<std::string> handle = client->open(path, sftp::k_open_write | sftp::k_open_create);
     if (!handle.has_value())
         return false;
-    if (!client->write(handle.value(), 0, script.content).has_value()) {
+    if (!client->write(handle.value(), 0, script.content).has_value() ||
+        !client->set_size(handle.value(), script.content.size()).has_value()) {
         (void)client->close_handle(handle.value());
         return false;
     }
