@@ -610,8 +610,7 @@ TEST(TerminalSession, StopEndsStreamingSessionsAndJoinsThem) {
     ASSERT_TRUE(
         t->events.wait_for([](const Event &e) { return is_event(e, "ssh-host-key", "prompted"); }));
     EXPECT_TRUE(stop_terminal_sessions(t->app.state(), 10s));
-    for (const char *s : {"stream-1", "stream-2", "stream-3"})
-        EXPECT_EQ(t->events.events("ssh-exit").size(), 3u) << s;
+    EXPECT_EQ(t->events.events("ssh-exit").size(), 3u);
     EXPECT_EQ(prompted.wait_for(0s), std::future_status::ready);
     // Nothing runs for the app any more: it can go.
     std::size_t count = t->events.events().size();
