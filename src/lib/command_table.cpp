@@ -1,6 +1,7 @@
 #include "lib/command_table.h"
 
 #include "background/appearance.h"
+#include "monitor/server_status.h"
 #include "ssh/host_key.h"
 #include "ssh/ssh_commands.h"
 #include "state/commands.h"
@@ -28,6 +29,7 @@ std::span<const CommandRow> command_table() {
         {"ssh_resize", ssh_resize},
         {"ssh_disconnect", ssh_disconnect},
         {"ssh_host_key_response", ssh_host_key_response},
+        {"server_status", nullptr, server_status},
     };
     return rows;
 }
