@@ -106,6 +106,23 @@ Result<void> exec_and_read(ssh_session session, ssh_channel channel, std::string
     return read_until_closed(session, channel, state, deadline, limits);
 }
 
+// NOTE: libssh writes a packet at once only after a poll has seen the socket writable; a close
+// or disconnect queued behind an earlier write would otherwise be dropped with the socket. A few
+// short polls send what is queued and leave the socket marked writable for the disconnect.
+void settle_output(ssh_session session) {
+    ssh_event event = ssh_event_new();
+    if (!event)
+        return;
+    ssh_event_add_session(event, session);
+    for (int i = 0; i < 10 && !stream_ended(session); ++i) {
+        ssh_event_dopoll(event, 100);
+        if (!(ssh_get_poll_flags(session) & SSH_WRITE_PENDING))
+            break;
+    }
+    ssh_event_remove_session(event, session);
+    ssh_event_free(event);
+}
+
 } // namespace
 
 Result<StatusExecOutput> run_status_command(SshConnection &ssh, std::string_view command,
@@ -136,6 +153,7 @@ Result<StatusExecOutput> run_status_command(SshConnection &ssh, std::string_view
         ssh_channel_close(raw); // its answer does not matter any more
         ssh_remove_channel_callbacks(raw, &callbacks);
     }
+    settle_output(session);
     // ssh_disconnect frees the session's channels itself.
     channel.release();
     ssh.disconnect();

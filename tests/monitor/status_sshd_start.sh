@@ -1,0 +1,61 @@
+#!/bin/bash
+# Starts a second sshd beside the sshd fixture (same host keys, users and keys) whose every
+# session runs fake_status_server.sh instead of the requested command: one port per mode, each
+# with its own ForceCommand. Writes <state>/env with MODE_<mode>=<port> lines.
+# Usage: status_sshd_start.sh <sshd fixture state> <state>
+set -eu
+base="$1"
+state="$2"
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -f "$state/sshd.pid" ] && kill -0 "$(cat "$state/sshd.pid")" 2>/dev/null; then
+    kill "$(cat "$state/sshd.pid")" 2>/dev/null || true
+fi
+rm -rf "$state"
+mkdir -p "$state"
+chmod 755 "$state"
+# The forced command runs as the test user, so it needs copies that user can read.
+install -m 755 "$here/fake_status_server.sh" "$state/fake_status_server.sh"
+install -m 644 "$here/canned_status.txt" "$state/canned_status.txt"
+
+free_port() {
+    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+modes="exact-stdout over-stdout exact-stderr over-stderr stall stderr-and-exit exit-status"
+modes="$modes long-stderr only-stderr silent-exit banner control-host"
+: > "$state/env"
+ports=""
+matches=""
+for mode in $modes; do
+    port=$(free_port)
+    ports="${ports}Port $port
+"
+    matches="$matches
+Match LocalPort $port
+    ForceCommand /bin/sh $state/fake_status_server.sh $mode $state/canned_status.txt"
+    echo "MODE_$mode=$port" | tr - _ >> "$state/env"
+done
+{
+    printf '%s' "$ports"
+    echo "ListenAddress 127.0.0.1"
+    echo "PidFile $state/sshd.pid"
+    grep -v -e '^Port ' -e '^PidFile ' -e '^ListenAddress ' "$base/sshd_config"
+    printf '%s\n' "$matches"
+} > "$state/sshd_config"
+echo "STATE=$state" >> "$state/env"
+echo "BASE_ENV=$base/env" >> "$state/env"
+
+/usr/sbin/sshd -t -f "$state/sshd_config"
+/usr/sbin/sshd -D -e -f "$state/sshd_config" >>"$state/sshd.log" 2>&1 &
+echo $! > "$state/sshd.pid"
+last=$(grep '^Port ' "$state/sshd_config" | tail -n 1 | cut -d' ' -f2)
+tries=0
+until (exec 3<>"/dev/tcp/127.0.0.1/$last") 2>/dev/null; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 100 ] || ! kill -0 "$(cat "$state/sshd.pid")" 2>/dev/null; then
+        echo "status sshd fixture: sshd did not start; its log:" >&2
+        cat "$state/sshd.log" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+echo "status sshd fixture: $(echo $modes | wc -w) modes on 127.0.0.1"
