@@ -21,6 +21,7 @@ import { ConnectionSidebar } from "../connections/connection-sidebar";
 import { FolderView } from "../connections/folder-view";
 import { SshCommandParser } from "../connections/ssh-command-parser";
 import { ConnectionEditor } from "../dialogs/connection-editor";
+import { ServerStatusPanel } from "../status/server-status-panel";
 import type { ConnectionDraft } from "../dialogs/connection-editor-model";
 import { FolderDialog } from "../dialogs/folder-dialog";
 import {
@@ -546,6 +547,15 @@ export function AppRoot() {
                             />
                         )}
                         {/* File panel, AI panel and status panel slots: their views plug in here. */}
+                        {statusShown && (
+                            <ServerStatusPanel
+                                connectionId={currentSession?.connectionId ?? null}
+                                connectionName={currentConnection?.name ?? currentSession?.name ?? null}
+                                connectionHost={currentConnection?.host ?? currentSession?.host ?? null}
+                                connected={currentSession?.status === "connected"}
+                                onClose={() => setStatusPanelOpen(false)}
+                            />
+                        )}
                     </div>
                 </div>
             </main>
