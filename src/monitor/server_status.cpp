@@ -9,7 +9,6 @@
 #include "state/known_hosts.h"
 
 #include <cstdio>
-#include <thread>
 
 namespace vaxel {
 
@@ -109,18 +108,11 @@ void server_status(AppHandle app, CommandArgs args, Responder respond) {
         respond(id.release_error());
         return;
     }
-    auto run = [app, id = id.release_value(), respond] {
-        Result<ServerStatus> status = collect_server_status(app, id);
-        if (status.has_value())
-            respond(server_status_json(status.value()));
-        else
-            respond(status.release_error());
-    };
-    try {
-        std::thread(std::move(run)).detach();
-    } catch (const std::system_error &e) {
-        respond(error(vaxel::fill(ssh_text::k_protocol_error, e.what())));
-    }
+    Result<ServerStatus> status = collect_server_status(app, id.value());
+    if (status.has_value())
+        respond(server_status_json(status.value()));
+    else
+        respond(status.release_error());
 }
 
 std::string escape_for_log(std::string_view text) {

@@ -29,7 +29,7 @@ Result<void> verify_monitor_host_key(const MonitorHostKeyHandler &handler, ssh_k
 Result<ServerStatus> collect_server_status(AppHandle app, std::string_view connection_id,
                                            const MonitorLimits &limits = {});
 
-// The command: the body on a thread of its own, so no runtime worker sits in its waits.
+// The command; its row runs it on the blocking pool, since it waits for the network.
 void server_status(AppHandle app, CommandArgs args, Responder respond);
 
 // Host names are the server's text: control characters are written as escapes in the log.
