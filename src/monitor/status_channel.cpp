@@ -3,7 +3,6 @@
 #include "base/format.h"
 #include "monitor/messages.h"
 
-#include <libssh/callbacks.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -21,10 +20,6 @@ constexpr std::size_t k_read_chunk = 64 * 1024;
 struct ReadState {
     StatusExecOutput output;
 };
-
-void on_exit_status(ssh_session, ssh_channel, int status, void *userdata) {
-    static_cast<ReadState *>(userdata)->output.exit_status = std::uint32_t(status);
-}
 
 bool stream_ended(ssh_session session) {
     return !ssh_is_connected(session) ||
@@ -130,10 +125,6 @@ Result<StatusExecOutput> run_status_command(SshConnection &ssh, std::string_view
                                             const StatusReadLimits &limits) {
     ssh_session session = ssh.get();
     ReadState state;
-    ssh_channel_callbacks_struct callbacks{};
-    callbacks.userdata = &state;
-    callbacks.channel_exit_status_function = on_exit_status;
-    ssh_callbacks_init(&callbacks);
 
     Result<void> outcome;
     SshChannel channel(ssh_channel_new(session));
@@ -148,10 +139,15 @@ Result<StatusExecOutput> run_status_command(SshConnection &ssh, std::string_view
     } else if (!opened) {
         outcome = error(std::string(t::k_handshake_timeout));
     } else {
-        ssh_set_channel_callbacks(raw, &callbacks);
         outcome = exec_and_read(session, raw, command, state, limits);
+        if (outcome.has_value()) {
+            // The channel has closed (or the transport ended): libssh answers at once with the
+            // last exit status it kept, -1 when none came.
+            int exit_status = ssh_channel_get_exit_status(raw);
+            if (exit_status != -1)
+                state.output.exit_status = std::uint32_t(exit_status);
+        }
         ssh_channel_close(raw); // its answer does not matter any more
-        ssh_remove_channel_callbacks(raw, &callbacks);
     }
     settle_output(session);
     // ssh_disconnect frees the session's channels itself.
