@@ -288,6 +288,16 @@ TEST_F(ServerStatusHarness, OutputWithoutStatusData) {
     h.finish();
 }
 
+TEST_F(ServerStatusHarness, ServerThatRefusesTheChannel) {
+    trust(fake_port("no_sessions"));
+    HarnessClient &h = start();
+    Answer answer = status(save(fake_port("no_sessions")));
+    EXPECT_FALSE(answer.ok);
+    EXPECT_TRUE(answer.error.starts_with("无法打开服务器状态通道：")) << answer.error;
+    EXPECT_GT(answer.error.size(), std::string("无法打开服务器状态通道：").size());
+    h.finish();
+}
+
 TEST_F(ServerStatusHarness, ServerTextsStayText) {
     trust(fake_port("control_host"));
     HarnessClient &h = start();

@@ -21,7 +21,7 @@ free_port() {
     python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 modes="exact-stdout over-stdout exact-stderr over-stderr stall stderr-and-exit exit-status"
-modes="$modes long-stderr only-stderr silent-exit banner control-host"
+modes="$modes long-stderr only-stderr silent-exit banner control-host no-sessions"
 : > "$state/env"
 ports=""
 matches=""
@@ -29,9 +29,12 @@ for mode in $modes; do
     port=$(free_port)
     ports="${ports}Port $port
 "
+    rule="ForceCommand /bin/sh $state/fake_status_server.sh $mode $state/canned_status.txt"
+    # A server that refuses every session channel.
+    [ "$mode" = no-sessions ] && rule="MaxSessions 0"
     matches="$matches
 Match LocalPort $port
-    ForceCommand /bin/sh $state/fake_status_server.sh $mode $state/canned_status.txt"
+    $rule"
     echo "MODE_$mode=$port" | tr - _ >> "$state/env"
 done
 {
