@@ -17,20 +17,16 @@ namespace {
 
 constexpr std::size_t k_read_chunk = 64 * 1024;
 
-struct ReadState {
-    StatusExecOutput output;
-};
-
 bool stream_ended(ssh_session session) {
     return !ssh_is_connected(session) ||
            (ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0;
 }
 
 // Takes what libssh holds for both streams. False when a buffer went over its cap.
-bool drain(ssh_channel channel, ReadState &state, const StatusReadLimits &limits) {
+bool drain(ssh_channel channel, StatusExecOutput &output, const StatusReadLimits &limits) {
     std::array<char, k_read_chunk> buffer;
     for (int is_stderr = 0; is_stderr < 2; ++is_stderr) {
-        std::string &sink = is_stderr ? state.output.err : state.output.out;
+        std::string &sink = is_stderr ? output.err : output.out;
         std::size_t cap = is_stderr ? limits.stderr_cap : limits.stdout_cap;
         for (;;) {
             int n = ssh_channel_read_nonblocking(channel, buffer.data(), buffer.size(), is_stderr);
@@ -51,7 +47,7 @@ int remaining_ms(SteadyClock::time_point deadline) {
     return int(std::clamp<long long>(left.count(), 0, 1000));
 }
 
-Result<void> read_until_closed(ssh_session session, ssh_channel channel, ReadState &state,
+Result<void> read_until_closed(ssh_session session, ssh_channel channel, StatusExecOutput &output,
                                SteadyClock::time_point deadline, const StatusReadLimits &limits) {
     ssh_event event = ssh_event_new();
     if (!event)
@@ -59,12 +55,12 @@ Result<void> read_until_closed(ssh_session session, ssh_channel channel, ReadSta
     ssh_event_add_session(event, session);
     Result<void> outcome;
     for (;;) {
-        if (!drain(channel, state, limits)) {
+        if (!drain(channel, output, limits)) {
             outcome = error(std::string(t::k_output_too_large));
             break;
         }
         if (ssh_channel_is_closed(channel) || stream_ended(session)) {
-            if (!drain(channel, state, limits))
+            if (!drain(channel, output, limits))
                 outcome = error(std::string(t::k_output_too_large));
             break;
         }
@@ -74,8 +70,13 @@ Result<void> read_until_closed(ssh_session session, ssh_channel channel, ReadSta
             break;
         }
         // Waiting through libssh keeps it reading what arrives, even after the channel's EOF.
-        if (ssh_event_dopoll(event, wait) == SSH_ERROR && stream_ended(session))
-            continue; // the next pass takes what is left and leaves
+        if (ssh_event_dopoll(event, wait) == SSH_ERROR && !stream_ended(session)) {
+            // An interrupted poll: wait on the socket instead, so a failing poll cannot spin.
+            if (wait_for_socket(session, deadline, CancelSignal{}) == WaitOutcome::TimedOut) {
+                outcome = error(std::string(t::k_read_timeout));
+                break;
+            }
+        }
     }
     ssh_event_remove_session(event, session);
     ssh_event_free(event);
@@ -83,14 +84,13 @@ Result<void> read_until_closed(ssh_session session, ssh_channel channel, ReadSta
 }
 
 Result<void> exec_and_read(ssh_session session, ssh_channel channel, std::string_view command,
-                           ReadState &state, const StatusReadLimits &limits) {
+                           StatusExecOutput &output, const StatusReadLimits &limits) {
     std::string text(command);
     auto deadline = SteadyClock::now() + limits.read;
     // The reply to the request is waited for under the read deadline as well.
-    WaitOutcome waited = WaitOutcome::Ready;
     std::optional<int> rc = drive_ssh_call(
         session, [&] { return ssh_channel_request_exec(channel, text.c_str()); }, SSH_AGAIN,
-        deadline, CancelSignal{}, &waited);
+        deadline, CancelSignal{});
     if (!rc)
         return error(std::string(t::k_read_timeout));
     if (*rc != SSH_OK) {
@@ -98,7 +98,7 @@ Result<void> exec_and_read(ssh_session session, ssh_channel channel, std::string
             return error(std::string(t::k_exec_refused));
         return error(vaxel::fill(t::k_exec_not_sent, ssh_get_error(session)));
     }
-    return read_until_closed(session, channel, state, deadline, limits);
+    return read_until_closed(session, channel, output, deadline, limits);
 }
 
 // NOTE: libssh writes a packet at once only after a poll has seen the socket writable; a close
@@ -124,7 +124,7 @@ Result<StatusExecOutput> run_status_command(SshConnection &ssh, std::string_view
                                             SteadyClock::time_point setup_deadline,
                                             const StatusReadLimits &limits) {
     ssh_session session = ssh.get();
-    ReadState state;
+    StatusExecOutput output;
 
     Result<void> outcome;
     SshChannel channel(ssh_channel_new(session));
@@ -139,13 +139,13 @@ Result<StatusExecOutput> run_status_command(SshConnection &ssh, std::string_view
     } else if (!opened) {
         outcome = error(std::string(t::k_handshake_timeout));
     } else {
-        outcome = exec_and_read(session, raw, command, state, limits);
+        outcome = exec_and_read(session, raw, command, output, limits);
         if (outcome.has_value()) {
             // The channel has closed (or the transport ended): libssh answers at once with the
             // last exit status it kept, -1 when none came.
             int exit_status = ssh_channel_get_exit_status(raw);
             if (exit_status != -1)
-                state.output.exit_status = std::uint32_t(exit_status);
+                output.exit_status = std::uint32_t(exit_status);
         }
         ssh_channel_close(raw); // its answer does not matter any more
     }
@@ -154,7 +154,7 @@ Result<StatusExecOutput> run_status_command(SshConnection &ssh, std::string_view
     channel.release();
     ssh.disconnect();
     TRY(std::move(outcome));
-    return std::move(state.output);
+    return output;
 }
 
 DeadlineSignal::DeadlineSignal(SteadyClock::time_point deadline) : m_deadline(deadline) {
