@@ -1,5 +1,6 @@
 #include "lib/command_table.h"
 
+#include "ai/ai.h"
 #include "background/appearance.h"
 #include "monitor/server_status.h"
 #include "ssh/host_key.h"
@@ -38,6 +39,11 @@ std::span<const CommandRow> command_table() {
         {"ssh_resize", ssh_resize},
         {"ssh_disconnect", ssh_disconnect},
         {"ssh_host_key_response", ssh_host_key_response},
+        // AI assistant.
+        {"get_ai_settings", get_ai_settings},
+        {"save_ai_settings", save_ai_settings},
+        {"ai_chat", nullptr, ai_chat, RunsOn::BlockingPool},
+        // Server status.
         {"server_status", nullptr, server_status, RunsOn::BlockingPool},
     };
     return rows;
