@@ -5,6 +5,7 @@
 #include "monitor/messages.h"
 #include "monitor/server_status.h"
 #include "ssh/sshd_fixture.h"
+#include "state/known_hosts.h"
 
 #include <gtest/gtest.h>
 
@@ -346,6 +347,44 @@ TEST(ServerStatusLimits, ServerThatAcceptsAndNeverSpeaks) {
     EXPECT_EQ(status.error().message,
               vaxel::fill(t::k_tcp_failed, "127.0.0.1", sshd->get("CLOSED_PORT"),
                           "连接被拒绝，请检查主机地址、端口以及服务器防火墙"));
+}
+
+// Steps that OpenSSH always answers, stalled or refused by the SSH peer of the status fixture
+// (its user name picks the behaviour); the limits are shortened in process.
+TEST(ServerStatusLimits, StalledOrRefusedStepsEndWithTheirTexts) {
+    const char *path = std::getenv("VAXEL_STATUS_SSHD_ENV");
+    std::map<std::string, std::string> fake = read_env(path ? path : "");
+    if (fake["PEER_PORT"].empty())
+        GTEST_SKIP() << "no status fixture (VAXEL_STATUS_SSHD_ENV)";
+    ::setenv("VAXEL_SSHD_ENV", fake["BASE_ENV"].c_str(), 1);
+    test::TestApp app;
+    std::uint16_t port = std::uint16_t(std::stoi(fake["PEER_PORT"]));
+    std::string key = fake["PEER_HOSTKEY"];
+    KnownHost known{"127.0.0.1", port, key.substr(0, key.find(' ')), "SHA256:x", key, 1};
+    ASSERT_TRUE(store_known_host(app.app.state(), known_host_key("127.0.0.1", port), known)
+                    .has_value());
+    struct Case {
+        std::string user;
+        std::string_view text;
+    };
+    std::vector<Case> cases = {
+        // Authentication and the channel open share the handshake's limit.
+        {"auth-stall", t::k_handshake_timeout},
+        {"open-stall", t::k_handshake_timeout},
+        // The exec reply is waited for within the read deadline.
+        {"exec-stall", t::k_read_timeout},
+        {"exec-refused", t::k_exec_refused},
+    };
+    MonitorLimits limits;
+    limits.ssh.handshake = 3s;
+    limits.read.read = 2s;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.user);
+        std::string id = app.add_connection(c.user, port, "x");
+        Result<ServerStatus> status = collect_server_status(app.handle(), id, limits);
+        ASSERT_FALSE(status.has_value());
+        EXPECT_EQ(status.error().message, c.text);
+    }
 }
 
 } // namespace
