@@ -15,6 +15,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace vaxel {
 namespace {
@@ -109,15 +110,15 @@ protected:
         return *m_harness;
     }
     // A key connection to 127.0.0.1:port as the fixture's user.
-    std::string save(std::uint16_t port) {
-        Answer saved = m_harness->call("save_connection",
-                                       Json{{"input",
-                                             {{"name", "status"},
-                                              {"host", "127.0.0.1"},
-                                              {"port", port},
-                                              {"username", m_sshd["USER"]},
-                                              {"authType", "key"},
-                                              {"keyPath", m_sshd["KEYS"] + "/openssh_ed25519"}}}});
+    std::string save(std::uint16_t port, const std::string &key = "openssh_ed25519") {
+        Answer saved =
+            m_harness->call("save_connection", Json{{"input",
+                                                     {{"name", "status"},
+                                                      {"host", "127.0.0.1"},
+                                                      {"port", port},
+                                                      {"username", m_sshd["USER"]},
+                                                      {"authType", "key"},
+                                                      {"keyPath", m_sshd["KEYS"] + "/" + key}}}});
         EXPECT_TRUE(saved.ok) << saved.error;
         return saved.value.value("id", "");
     }
@@ -299,6 +300,28 @@ TEST_F(ServerStatusHarness, ServerThatRefusesTheChannel) {
     h.finish();
 }
 
+// A failure before the channel exists drops the connection: the server sees no disconnect.
+TEST_F(ServerStatusHarness, AuthenticationFailureSendsNoDisconnect) {
+    trust(fake_port("banner"));
+    HarnessClient &h = start();
+    Answer answer = status(save(fake_port("banner"), "unauthorized"));
+    EXPECT_EQ(answer.error,
+              "认证失败：服务器拒绝了该私钥，请确认对应的公钥已加入服务器的 authorized_keys");
+    h.finish();
+    std::regex closed(
+        R"(Connection closed by authenticating user \S+ 127\.0\.0\.1 port \d+ \[preauth\])");
+    std::string log;
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!std::regex_search(log = read_file(m_fake["STATE"] + "/sshd.log"), closed) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(std::regex_search(log, closed)) << tail(log);
+    // No request of these tests disconnects before it has logged in.
+    EXPECT_FALSE(
+        std::regex_search(log, std::regex(R"(Received disconnect from .*:11: .*\[preauth\])")))
+        << tail(log);
+}
+
 TEST_F(ServerStatusHarness, ServerTextsStayText) {
     trust(fake_port("control_host"));
     HarnessClient &h = start();
@@ -361,8 +384,8 @@ TEST(ServerStatusLimits, StalledOrRefusedStepsEndWithTheirTexts) {
     std::uint16_t port = std::uint16_t(std::stoi(fake["PEER_PORT"]));
     std::string key = fake["PEER_HOSTKEY"];
     KnownHost known{"127.0.0.1", port, key.substr(0, key.find(' ')), "SHA256:x", key, 1};
-    ASSERT_TRUE(store_known_host(app.app.state(), known_host_key("127.0.0.1", port), known)
-                    .has_value());
+    ASSERT_TRUE(
+        store_known_host(app.app.state(), known_host_key("127.0.0.1", port), known).has_value());
     struct Case {
         std::string user;
         std::string_view text;
