@@ -1,7 +1,6 @@
-// The monitor's one exec over an authenticated connection: a session channel, the command
-// under a reply-wanted exec request, stdout and stderr read within their caps until the channel
-// closes or the read deadline passes, then the channel close and the disconnect.
-// FIXME: fold onto the shared exec helper of src/ssh once it exists.
+// The monitor's one exec over an authenticated connection, on the shared exec helper: the
+// channel open within the setup deadline, the exec reply and the read within the read deadline
+// and the caps, then the channel close and the disconnect, with the monitor's texts.
 #pragma once
 
 #include "base/result.h"
