@@ -32,10 +32,15 @@ bool failed_before_handshake(std::string_view text, const Connection &c) {
            text == t::k_handshake_timeout;
 }
 
+// On success, `handshake_deadline` is the end of the handshake's limit, which the key check
+// is told.
 Result<SshConnection> open_monitor_connection(AppHandle app, const Connection &connection,
-                                              const MonitorLimits &limits) {
+                                              const MonitorLimits &limits,
+                                              SteadyClock::time_point &handshake_deadline) {
     MonitorHostKeyHandler handler{app.state, connection.host, connection.port};
-    HostKeyCheck check = [handler](ssh_key key, SteadyClock::time_point) {
+    HostKeyCheck check = [handler, &handshake_deadline](ssh_key key,
+                                                        SteadyClock::time_point deadline) {
+        handshake_deadline = deadline;
         return verify_monitor_host_key(handler, key);
     };
     Result<SshConnection> ssh =
@@ -72,8 +77,8 @@ Result<ServerStatus> collect_server_status(AppHandle app, std::string_view conne
     Connection connection = TRY(copy_saved_connection(*app.state, connection_id));
     // Authentication and the channel open share the handshake's limit: a server that stalls
     // after the key exchange must not hold the request for ever.
-    auto setup_deadline = SteadyClock::now() + limits.ssh.handshake;
-    SshConnection ssh = TRY(open_monitor_connection(app, connection, limits));
+    SteadyClock::time_point setup_deadline{};
+    SshConnection ssh = TRY(open_monitor_connection(app, connection, limits, setup_deadline));
     {
         DeadlineSignal until(setup_deadline);
         Result<void> authenticated =
