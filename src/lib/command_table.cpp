@@ -1,6 +1,7 @@
 #include "lib/command_table.h"
 
 #include "background/appearance.h"
+#include "sftp/sftp_commands.h"
 #include "ssh/host_key.h"
 #include "ssh/ssh_commands.h"
 #include "state/commands.h"
@@ -28,6 +29,16 @@ std::span<const CommandRow> command_table() {
         {"ssh_resize", ssh_resize},
         {"ssh_disconnect", ssh_disconnect},
         {"ssh_host_key_response", ssh_host_key_response},
+        // Remote files.
+        {"sftp_list", nullptr, sftp_list},
+        {"sftp_create_dir", nullptr, sftp_create_dir},
+        {"sftp_create_file", nullptr, sftp_create_file},
+        {"sftp_rename", nullptr, sftp_rename},
+        {"sftp_delete", nullptr, sftp_delete},
+        {"sftp_chmod", nullptr, sftp_chmod},
+        {"sftp_download_file", nullptr, sftp_download_file},
+        {"sftp_upload_bytes", nullptr, sftp_upload_bytes},
+        {"sftp_upload_local", nullptr, sftp_upload_local},
     };
     return rows;
 }
