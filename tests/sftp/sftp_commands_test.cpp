@@ -131,7 +131,7 @@ protected:
         std::string key = read_file(env("BASE_STATE") + "/hostkeys/ssh_host_ed25519_key.pub");
         key = key.substr(0, key.find(' ', key.find(' ') + 1)); // no comment
         for (const char *name : {"PORT", "NOSFTP_PORT", "SILENT_SFTP_PORT", "NO_REALPATH_PORT",
-                                 "NO_PATHS_PORT", "CUT_DOWN_PORT", "CUT_UP_PORT"})
+                                 "NO_PATHS_PORT", "CUT_DOWN_PORT", "CUT_UP_PORT", "STRICT_PORT"})
             hosts["[127.0.0.1]:" + env(name)] = host_entry(port_of(name), key);
         write_known_hosts(hosts);
         start();
@@ -635,8 +635,82 @@ TEST_F(Files, ATransferThatFailsHalfWayLeavesTheOldFileOnEachSide) {
         EXPECT_EQ(full.rfind("上传 old 失败：", 0), 0u) << full;
         EXPECT_EQ(read_file(target + "/old"), "old remote");
         EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 1);
+
+        // Three new files whose second fills the disk: the first stays, the second is removed,
+        // the third is never tried, and only the error comes back.
+        random_file(local + "/one", 1 << 20);
+        random_file(local + "/two", 8 << 20);
+        random_file(local + "/three", 1 << 20);
+        std::string second =
+            fails("sftp_upload_local",
+                  {{"localPaths", {local + "/one", local + "/two", local + "/three"}},
+                   {"remoteDir", target}});
+        EXPECT_EQ(second.rfind("上传 two 失败：", 0), 0u) << second;
+        EXPECT_EQ(fs::file_size(target + "/one"), 1u << 20);
+        EXPECT_FALSE(fs::exists(target + "/two"));
+        EXPECT_FALSE(fs::exists(target + "/three"));
         fs::remove_all(target);
     }
+}
+
+// A server that keeps to version 3 strictly: no extensions, short reads, replies out of order,
+// bare status codes, extended attributes, and a name with a '/' in one folder.
+TEST_F(Files, AStrictVersion3ServerServesEveryCommand) {
+    RemoteDir dir;
+    std::string local = (fs::path(m_data) / "local").string();
+    fs::create_directory(local);
+    random_file(dir / "data", 3 << 20);
+    write_file(dir / "old", "old");
+    fs::create_directories(dir / "poisoned/inner");
+    write_file(dir / "poisoned/inner/file", "x");
+    dir.own();
+    std::string strict = connection("STRICT_PORT");
+
+    Json listing = ok("sftp_list", {{"connectionId", strict}, {"path", dir.path}});
+    EXPECT_EQ(names(listing), (std::vector<std::string>{"poisoned", "data", "old"}));
+    EXPECT_EQ(listing["entries"][1]["size"], 0); // names carry no size here
+    EXPECT_EQ(listing["entries"][1]["permissions"], 0644);
+    std::string home = ::getpwnam(env("USER").c_str())->pw_dir;
+    EXPECT_EQ(ok("sftp_list", {{"connectionId", strict}})["path"], home);
+
+    Json down = ok(
+        "sftp_download_file",
+        {{"connectionId", strict}, {"remotePath", dir / "data"}, {"localPath", local + "/data"}});
+    EXPECT_EQ(down["sizeBytes"], 3 << 20);
+    EXPECT_EQ(sha256_of(local + "/data"), sha256_of(dir / "data"));
+    ok("sftp_upload_local", {{"connectionId", strict},
+                             {"localPaths", {local + "/data"}},
+                             {"remoteDir", dir / "poisoned"}});
+    EXPECT_EQ(sha256_of(dir / "poisoned/data"), sha256_of(dir / "data"));
+    // Without a way to replace in one step the old file is written over, as before.
+    ok("sftp_upload_bytes", {{"connectionId", strict},
+                             {"remoteDir", dir.path},
+                             {"fileName", "old"},
+                             {"dataBase64", "bmV3"}});
+    EXPECT_EQ(read_file(dir / "old"), "new");
+
+    EXPECT_EQ(ok("sftp_create_file",
+                 {{"connectionId", strict}, {"remoteParent", dir.path}, {"name", "f"}}),
+              dir / "f");
+    EXPECT_EQ(fails("sftp_create_file",
+                    {{"connectionId", strict}, {"remoteParent", dir.path}, {"name", "f"}}),
+              "同名文件或文件夹已存在：" + dir / "f");
+    EXPECT_EQ(
+        ok("sftp_chmod", {{"connectionId", strict}, {"remotePath", dir / "f"}, {"mode", 0640}}),
+        0640);
+    EXPECT_EQ(fs::status(dir / "f").permissions(), fs::perms(0640));
+    EXPECT_EQ(
+        ok("sftp_rename", {{"connectionId", strict}, {"remotePath", dir / "f"}, {"newName", "g"}}),
+        dir / "g");
+    // A bare status code still makes a text.
+    std::string missing =
+        fails("sftp_delete", {{"connectionId", strict}, {"remotePath", dir / "gone"}});
+    EXPECT_EQ(missing, "无法读取远程路径 " + dir / "gone" + "：SFTP 错误码 2");
+
+    // The name with a '/' stops the delete instead of being joined into another path.
+    EXPECT_EQ(fails("sftp_delete", {{"connectionId", strict}, {"remotePath", dir / "poisoned"}}),
+              "删除文件失败 " + dir / "poisoned/a/b" + "：服务器返回了无效的文件名");
+    EXPECT_TRUE(fs::exists(dir / "poisoned/inner/file"));
 }
 
 TEST_F(Files, EightCommandsAtOnceUseEightConnections) {
