@@ -133,6 +133,9 @@ protected:
         for (const char *name : {"PORT", "NOSFTP_PORT", "SILENT_SFTP_PORT", "NO_REALPATH_PORT",
                                  "NO_PATHS_PORT", "CUT_DOWN_PORT", "CUT_UP_PORT", "STRICT_PORT"})
             hosts["[127.0.0.1]:" + env(name)] = host_entry(port_of(name), key);
+        if (!env("DROPBEAR_PORT").empty())
+            hosts["[127.0.0.1]:" + env("DROPBEAR_PORT")] =
+                host_entry(port_of("DROPBEAR_PORT"), env("DROPBEAR_HOST_KEY"));
         write_known_hosts(hosts);
         start();
     }
@@ -711,6 +714,30 @@ TEST_F(Files, AStrictVersion3ServerServesEveryCommand) {
     EXPECT_EQ(fails("sftp_delete", {{"connectionId", strict}, {"remotePath", dir / "poisoned"}}),
               "删除文件失败 " + dir / "poisoned/a/b" + "：服务器返回了无效的文件名");
     EXPECT_TRUE(fs::exists(dir / "poisoned/inner/file"));
+}
+
+TEST_F(Files, DropbearServesListingTransfersAndDelete) {
+    if (env("DROPBEAR_PORT").empty())
+        GTEST_SKIP() << "dropbear is not installed";
+    RemoteDir dir;
+    std::string local = (fs::path(m_data) / "local").string();
+    fs::create_directory(local);
+    random_file(dir / "data", 8 << 20);
+    fs::create_directories(dir / "tree/sub");
+    write_file(dir / "tree/sub/file", "x");
+    dir.own();
+    std::string dropbear = connection("DROPBEAR_PORT");
+    EXPECT_EQ(names(ok("sftp_list", {{"connectionId", dropbear}, {"path", dir.path}})),
+              (std::vector<std::string>{"tree", "data"}));
+    ok("sftp_download_file",
+       {{"connectionId", dropbear}, {"remotePath", dir / "data"}, {"localPath", local + "/data"}});
+    EXPECT_EQ(sha256_of(local + "/data"), sha256_of(dir / "data"));
+    ok("sftp_upload_local", {{"connectionId", dropbear},
+                             {"localPaths", {local + "/data"}},
+                             {"remoteDir", dir / "tree"}});
+    EXPECT_EQ(sha256_of(dir / "tree/data"), sha256_of(dir / "data"));
+    ok("sftp_delete", {{"connectionId", dropbear}, {"remotePath", dir / "tree"}});
+    EXPECT_FALSE(fs::exists(dir / "tree"));
 }
 
 TEST_F(Files, EightCommandsAtOnceUseEightConnections) {
