@@ -149,6 +149,10 @@ Result<bool> SftpClient::read_in() {
     if (n == SSH_ERROR)
         return error(vaxel::fill(sftp_text::k_channel_failed, ssh_get_error(m_session)));
     if (n <= 0) {
+        // What the server writes to standard error is dropped, so it never piles up.
+        char discard[4096];
+        while (ssh_channel_read_timeout(m_channel.get(), discard, sizeof discard, 1, 0) > 0) {
+        }
         if (ssh_channel_is_eof(m_channel.get()) || ssh_channel_is_closed(m_channel.get()))
             return error(std::string(sftp_text::k_channel_closed));
         return false;
