@@ -13,6 +13,15 @@ namespace vaxel {
 std::span<const CommandRow> command_table() {
     // Every command of the surface, each pointing at its body. Commands are matched by their
     // name's length first and then byte for byte (exact, case-sensitive).
+    //
+    // Where code runs:
+    // - a sync body (second column) runs on the GTK main thread inside the page's call, so it
+    //   must be short; it blocks the window while it runs;
+    // - an async body (third column) is moved to the runtime and answers later, on the worker
+    //   pool, or on the blocking pool when its row says so (long network or disk work);
+    // - a terminal session runs on a thread of its own from connect to exit, owned by the
+    //   session registry, which stops and joins them all before the window goes away;
+    // - answers and events reach the page only through the shell's post to the main thread.
     static const std::vector<CommandRow> rows = {
         {"list_connections", list_connections},
         {"save_connection", save_connection},

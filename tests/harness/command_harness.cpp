@@ -6,7 +6,7 @@
 // It exits once standard input has closed and every call has been answered.
 #include "harness/memory_secret_store.h"
 #include "lib/application.h"
-#include "lib/run_application.h"
+#include "lib/secret_store_choice.h"
 
 #include <condition_variable>
 #include <cstdio>

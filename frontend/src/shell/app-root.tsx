@@ -23,6 +23,7 @@ import { SshCommandParser } from "../connections/ssh-command-parser";
 import { ConnectionEditor } from "../dialogs/connection-editor";
 import type { ConnectionDraft } from "../dialogs/connection-editor-model";
 import { FolderDialog } from "../dialogs/folder-dialog";
+import { FilePanel, useDirectoryFollowing } from "../files";
 import {
     STORE_KEYS,
     frontEndStore,
@@ -109,7 +110,11 @@ export function AppRoot() {
     const [aiPanelOpen, setAiPanelOpen] = useState(false);
     const [statusPanelOpen, setStatusPanelOpen] = useState(false);
     const [filePanelOpen, setFilePanelOpen] = useState(() => store.readFilePanelOpen());
-    const [followTerminal] = useState(() => store.readFilePanelFollow());
+    const following = useDirectoryFollowing({
+        initialFollow: store.readFilePanelFollow(),
+        onFollowChange: (follow) => store.writeFilePanelFollow(follow),
+        isTerminalSession: (sessionId) => tabsRef.current.some((tab) => isSession(tab) && tab.id === sessionId),
+    });
     const [storedSidebarWidth, setStoredSidebarWidth] = useState(() => store.readWidth(STORE_KEYS.sidebarWidth));
     const [storedFilePanelWidth, setStoredFilePanelWidth] = useState(() =>
         store.readWidth(STORE_KEYS.filePanelWidth),
@@ -138,7 +143,6 @@ export function AppRoot() {
         store.writeBackgroundOptions(background.options);
     }, [store, background.options]);
     useEffect(() => store.writeFilePanelOpen(filePanelOpen), [store, filePanelOpen]);
-    useEffect(() => store.writeFilePanelFollow(followTerminal), [store, followTerminal]);
     // Stored widths are written back once in their normal (rounded) form.
     const initialWidths = useRef({ sidebar: storedSidebarWidth, filePanel: storedFilePanelWidth });
     useEffect(() => {
@@ -530,6 +534,8 @@ export function AppRoot() {
                                     onReconnect={onReconnect}
                                     onAddSession={onAddSession}
                                     onFocusSession={onFocusSession}
+                                    onTerminalInput={following.onTerminalInput}
+                                    onCwdReported={following.onCwdReported}
                                     broadcastEnabled={broadcastInForce}
                                     broadcastTargetIds={broadcastInForce ? connectedIds : []}
                                 />
@@ -545,7 +551,21 @@ export function AppRoot() {
                                 {...filePanelHandle}
                             />
                         )}
-                        {/* File panel, AI panel and status panel slots: their views plug in here. */}
+                        {filePanelShown && currentSession && currentConnection && (
+                            <FilePanel
+                                key={`${currentSession.id}:${currentConnection.id}`}
+                                connectionId={currentConnection.id}
+                                connectionName={currentConnection.name}
+                                requestedPath={following.requestedPathOf(currentSession.id)}
+                                followTerminal={following.followTerminal}
+                                realtimeFollow={following.isRealtime(currentSession.id)}
+                                onToggleFollow={() => following.onToggleFollow(currentSession.id)}
+                                onPathResolved={(path) => following.onPathResolved(currentSession.id, path)}
+                                onClose={() => setFilePanelOpen(false)}
+                                onNotify={notify}
+                            />
+                        )}
+                        {/* AI panel and status panel slots: their views plug in here. */}
                     </div>
                 </div>
             </main>
