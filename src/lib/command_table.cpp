@@ -38,7 +38,7 @@ std::span<const CommandRow> command_table() {
         {"ssh_resize", ssh_resize},
         {"ssh_disconnect", ssh_disconnect},
         {"ssh_host_key_response", ssh_host_key_response},
-        // Remote files.
+        // Remote files: each command runs on a thread of its own from its connection on.
         {"sftp_list", nullptr, sftp_list},
         {"sftp_create_dir", nullptr, sftp_create_dir},
         {"sftp_create_file", nullptr, sftp_create_file},
