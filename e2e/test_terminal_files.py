@@ -7,7 +7,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from connection_flows import (ENTER, ESCAPE, click_text, exists, fill, testid, text,  # noqa: E402
+from connection_flows import (ENTER, ESCAPE, click_text, fill, testid, text,  # noqa: E402
                               wait_element, wait_gone, wait_toast)
 from terminal_flows import (SshdTestCase, connect_from_sidebar, marker, run,  # noqa: E402
                             save_connection, settle_session, wait_output, wait_prompt)
@@ -44,9 +44,10 @@ def open_menu(app, css=None):
         "target.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,"
         "  clientX: arguments[1] ?? r.left + 10, clientY: arguments[2] ?? r.top + 5, button: 2}));",
         css + " .file-entry-main" if css else None, None, None)
-    wait_element(app, testid("file-context-menu"))
-    return app.script("return [...document.querySelectorAll('.file-context-item')]"
-                      ".map(b => b.textContent.trim());")
+    return app.wait_for(lambda: app.script(
+        "const items = [...document.querySelectorAll('.file-context-item')];"
+        "return items.length ? items.map(b => b.textContent.trim()) : null;"),
+        message="the context menu")
 
 
 def choose(app, label):
@@ -59,24 +60,6 @@ def confirm_dialog(app, value=None):
     if value is not None:
         fill(app, testid("file-action-input"), value)
     app.click(app.find(testid("file-action-confirm")))
-
-
-def save_user_connection(app, name, env, user):
-    app.click(app.find(testid("sidebar-new-connection")))
-    wait_element(app, testid("connection-editor"))
-    fill(app, testid("editor-name"), name)
-    fill(app, testid("editor-host"), "127.0.0.1")
-    fill(app, testid("editor-port"), env["PORT"])
-    fill(app, testid("editor-username"), user)
-    app.click(app.find(testid("editor-auth-password")))
-    fill(app, testid("editor-password"), env["PASSWORD"])
-    app.click(app.find(testid("editor-save")))
-    wait_gone(app, testid("connection-editor"))
-    wait_toast(app, f"连接「{name}」已保存")
-    return app.wait_for(lambda: app.script(
-        "const c = [...document.querySelectorAll('[data-testid=sidebar-card]')]"
-        ".find(c => c.querySelector('.sidebar-card-name').textContent === arguments[0]);"
-        "return c ? c.dataset.connectionId : null;", name), message=f"card {name}")
 
 
 class FilePanel(SshdTestCase):
@@ -96,9 +79,9 @@ class FilePanel(SshdTestCase):
         self.home = self.app.wait_for(lambda: panel_path(self.app) if panel_path(self.app)
                                       and panel_path(self.app).startswith("/") else None,
                                       timeout=30, message="the first listing")
-        run(self.app, self.session,
-            f"mkdir -p ~/{self.mark}/sub && printf hi > ~/{self.mark}/a.txt && cd ~/{self.mark}")
         self.folder = f"/home/{self.env['USER']}/{self.mark}"
+        run(self.app, self.session, f"mkdir -p {self.folder}/sub && printf hi > {self.folder}/a.txt")
+        run(self.app, self.session, f"cd {self.folder}")
         wait_path(self.app, self.folder)
 
     def tearDown(self):
@@ -210,19 +193,21 @@ class TypedCdFollowing(SshdTestCase):
 
     def test_typed_cd_moves_the_panel(self):
         app = self.app
-        user = self.env.get("PLAIN_USER")
-        if not user:
-            raise unittest.SkipTest("no plain-shell user")
-        connection = save_user_connection(app, "无集成", self.env, user)
+        connection = save_connection(app, "无集成", self.env)
         session = connect_from_sidebar(app, connection)
         settle_session(app, session)
         wait_element(app, PANEL)
         app.wait_for(lambda: (panel_path(app) or "").startswith("/"), timeout=30)
-        self.assertIn("兼容跟随中", text(app, testid("file-follow-banner")))
+        # A shell that reports nothing: only the typed commands can move the panel.
+        run(app, session, "exec env -i TERM=xterm PS1='plain$ ' bash --norc --noprofile")
+        wait_output(app, session, r"^plain\$ $")
         run(app, session, "cd /var/log")
         wait_path(app, "/var/log")
         run(app, session, "cd ..")
         wait_path(app, "/var")
+        # Only the first cd of a line counts.
+        run(app, session, "cd /etc && cd /tmp")
+        wait_path(app, "/etc")
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@ import {
     type Folder,
     type FolderInput,
 } from "../bridge/command-client";
+import { AiAssistantPanel, useAiSettings } from "../assistant";
 import { ConnectionSidebar } from "../connections/connection-sidebar";
 import { FolderView } from "../connections/folder-view";
 import { SshCommandParser } from "../connections/ssh-command-parser";
@@ -39,6 +40,7 @@ import { SessionGroup } from "../terminal/session-group";
 import type { TerminalPalettePreference } from "../terminal/terminal-colors";
 import { TerminalPaletteModal } from "../terminal/terminal-palette-modal";
 import { applyAppIcon, applyTheme } from "./appearance";
+import { AiSettingsStandIn } from "./ai-settings-stand-in";
 import { BackgroundLayer } from "./background-layer";
 import { DeleteConnectionConfirm, DeleteFolderConfirm } from "./delete-confirmations";
 import { EmptyWorkspace } from "./empty-workspace";
@@ -78,6 +80,7 @@ const requestAutoBackup = (reason: string) => autoBackupRequester(reason);
 export function AppRoot() {
     const store = frontEndStore();
     const { toasts, notify, dismiss } = useToasts();
+    const ai = useAiSettings(notify);
 
     const { connections, folders, loading, connectionsRef, foldersRef, setConnections, setFolders } =
         useSavedLists(notify);
@@ -360,8 +363,7 @@ export function AppRoot() {
         await sshWrite(sessionId, `${command.replace(/\s+$/u, "")}\r`);
         notify(`已发送 AI 命令到终端：${commandPreview(command)}`, "success");
     }, [notify]);
-    // Handed to the AI panel and the settings dialog once those views plug in.
-    void onRunCommand;
+    const aiSessionId = currentSession?.status === "connected" ? currentSession.id : null;
 
     // --- Widths ---
 
@@ -565,7 +567,18 @@ export function AppRoot() {
                                 onNotify={notify}
                             />
                         )}
-                        {/* AI panel and status panel slots: their views plug in here. */}
+                        {aiShown && (
+                            <AiAssistantPanel
+                                activeSessionId={aiSessionId}
+                                activeSessionLabel={aiSessionId ? currentConnection?.name ?? null : null}
+                                aiSettings={ai.settings}
+                                onOpenSettings={() => setSettingsTab("ai")}
+                                onRunCommand={onRunCommand}
+                                onClose={() => setAiPanelOpen(false)}
+                                onNotify={notify}
+                            />
+                        )}
+                        {/* Status panel slot: its view plugs in here. */}
                     </div>
                 </div>
             </main>
@@ -617,6 +630,9 @@ export function AppRoot() {
                 />
             )}
             {settingsTab !== null && null /* Settings dialog slot. */}
+            {settingsTab === "ai" && (
+                <AiSettingsStandIn settings={ai.settings} busy={ai.busy} onSave={ai.save} onClose={() => setSettingsTab(null)} />
+            )}
             {hostKeyRequest && (
                 <HostKeyPrompt
                     key={`${hostKeyRequest.sessionId}:${hostKeyRequest.fingerprint}:${hostKeyRequest.changed}`}
