@@ -149,7 +149,12 @@ Result<void> upload_file(SftpClient &client, const std::string &remote_dir, cons
     std::uint32_t flags = existing
                               ? (sftp::k_open_write | sftp::k_open_create | sftp::k_open_exclusive)
                               : k_open_replace;
-    Result<std::string> handle = client.open(written, flags);
+    // The temporary file starts with the old file's permission bits, so a private file's new
+    // content is never readable by others while it is written.
+    SftpAttributes created;
+    if (existing)
+        created.permissions = *existing->permissions & 0777;
+    Result<std::string> handle = client.open(written, flags, created);
     if (!handle.has_value())
         return error(vaxel::fill(t::k_create_file_failed, remote_path, handle.error().message));
     Result<void> copied = upload_from(client, handle.value(), size, source);
