@@ -144,15 +144,24 @@ Result<bool> SftpClient::read_in() {
     if (m_read_buffer.empty())
         m_read_buffer.resize(k_read_count);
     // A non-blocking read (time-out 0) of a large count, so that the window grows.
-    int n = ssh_channel_read_timeout(m_channel.get(), m_read_buffer.data(),
-                                     std::uint32_t(m_read_buffer.size()), 0, 0);
-    if (n == SSH_ERROR)
-        return error(vaxel::fill(sftp_text::k_channel_failed, ssh_get_error(m_session)));
-    if (n <= 0) {
+    auto read_out = [this] {
+        return ssh_channel_read_timeout(m_channel.get(), m_read_buffer.data(),
+                                        std::uint32_t(m_read_buffer.size()), 0, 0);
+    };
+    int n = read_out();
+    if (n == 0) {
         // What the server writes to standard error is dropped, so it never piles up.
         char discard[4096];
         while (ssh_channel_read_timeout(m_channel.get(), discard, sizeof discard, 1, 0) > 0) {
         }
+        // NOTE: those reads handle whatever packets have arrived, replies included; the last
+        // call before a wait must be a read of the replies, or one already handled would sit
+        // in libssh's buffer while the wait sees nothing new on the socket.
+        n = read_out();
+    }
+    if (n == SSH_ERROR)
+        return error(vaxel::fill(sftp_text::k_channel_failed, ssh_get_error(m_session)));
+    if (n <= 0) {
         if (ssh_channel_is_eof(m_channel.get()) || ssh_channel_is_closed(m_channel.get()))
             return error(std::string(sftp_text::k_channel_closed));
         return false;
