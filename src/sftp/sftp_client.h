@@ -51,6 +51,8 @@ public:
                              const SftpAttributes &attributes = {});
     Result<void> write(std::string_view handle, std::uint64_t offset, std::string_view data);
     Result<void> close_handle(std::string_view handle);
+    // Cuts or extends an open file to `size` bytes.
+    Result<void> set_size(std::string_view handle, std::uint64_t size);
     // OPENDIR, READDIR until the end, CLOSE.
     Result<std::vector<SftpNameEntry>> read_dir(std::string_view path);
     Result<void> mkdir(std::string_view path);
