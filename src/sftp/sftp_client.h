@@ -67,8 +67,9 @@ public:
     static Result<void> expect_ok(const SftpMessage &reply);
     static bool is_status(const SftpMessage &reply, std::uint32_t code);
 
-    // Closes the channel; later requests fail.
-    void close();
+    // Ends the channel politely (end of file, the server's close, ours), waiting `wait` at most
+    // for the server; later requests fail.
+    void close(std::chrono::milliseconds wait = std::chrono::seconds(5));
 
 private:
     SftpClient(ssh_session session, SshChannel channel, CancelSignal cancel);
@@ -83,7 +84,6 @@ private:
     Result<bool> pump(const Deadline &deadline);
     Result<bool> flush_out();
     Result<bool> read_in();
-    WaitOutcome wait_on_session(const Deadline &deadline);
     Result<SftpMessage> take(const std::function<bool(const SftpMessage &)> &match,
                              const Deadline &deadline, std::string_view timeout_text);
 
