@@ -2,6 +2,7 @@
 
 #include "ai/ai.h"
 #include "background/appearance.h"
+#include "monitor/server_status.h"
 #include "sftp/sftp_commands.h"
 #include "ssh/host_key.h"
 #include "ssh/ssh_commands.h"
@@ -43,6 +44,8 @@ std::span<const CommandRow> command_table() {
         {"get_ai_settings", get_ai_settings},
         {"save_ai_settings", save_ai_settings},
         {"ai_chat", nullptr, ai_chat, RunsOn::BlockingPool},
+        // Server status.
+        {"server_status", nullptr, server_status, RunsOn::BlockingPool},
         // Remote files: each holds its own SSH connection and waits on the network and the
         // local disk for as long as the job takes.
         {"sftp_list", nullptr, sftp_list, RunsOn::BlockingPool},
