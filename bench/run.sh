@@ -33,3 +33,4 @@ run() {
 }
 run bench/ssh_throughput.py
 run bench/terminal_render.py
+run bench/sftp_throughput.py

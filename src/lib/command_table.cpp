@@ -2,6 +2,7 @@
 
 #include "ai/ai.h"
 #include "background/appearance.h"
+#include "sftp/sftp_commands.h"
 #include "ssh/host_key.h"
 #include "ssh/ssh_commands.h"
 #include "state/commands.h"
@@ -42,6 +43,16 @@ std::span<const CommandRow> command_table() {
         {"get_ai_settings", get_ai_settings},
         {"save_ai_settings", save_ai_settings},
         {"ai_chat", nullptr, ai_chat, RunsOn::BlockingPool},
+        // Remote files: each command runs on a thread of its own from its connection on.
+        {"sftp_list", nullptr, sftp_list},
+        {"sftp_create_dir", nullptr, sftp_create_dir},
+        {"sftp_create_file", nullptr, sftp_create_file},
+        {"sftp_rename", nullptr, sftp_rename},
+        {"sftp_delete", nullptr, sftp_delete},
+        {"sftp_chmod", nullptr, sftp_chmod},
+        {"sftp_download_file", nullptr, sftp_download_file},
+        {"sftp_upload_bytes", nullptr, sftp_upload_bytes},
+        {"sftp_upload_local", nullptr, sftp_upload_local},
     };
     return rows;
 }
