@@ -11,6 +11,7 @@ from connection_flows import (ENTER, ESCAPE, click_text, fill, testid, text,  # 
                               wait_element, wait_gone, wait_toast)
 from terminal_flows import (SshdTestCase, connect_from_sidebar, marker, run,  # noqa: E402
                             save_connection, settle_session, wait_output, wait_prompt)
+from webdriver import App  # noqa: E402
 
 PANEL = testid("file-panel")
 
@@ -208,6 +209,55 @@ class TypedCdFollowing(SshdTestCase):
         # Only the first cd of a line counts.
         run(app, session, "cd /etc && cd /tmp")
         wait_path(app, "/etc")
+
+
+class PanelStateAcrossRestart(SshdTestCase):
+    """Whether the panel is open and whether it follows are kept across a restart."""
+    profile_name = "files-restart"
+
+    def open_session(self):
+        session = connect_from_sidebar(self.app, self.connection)
+        settle_session(self.app, session)
+        return session
+
+    def restart(self):
+        self.app.close()
+        type(self).app = App(self.profile)
+
+    def test_closed_and_not_following_after_a_restart(self):
+        app = self.app
+        self.connection = save_connection(app, "重启", self.env)
+        self.open_session()
+        wait_element(app, PANEL)
+        app.click(app.find(testid("file-follow-switch")))
+        app.wait_for(lambda: "跟随已暂停" in text(app, testid("file-follow-banner")))
+        app.click(app.find(PANEL + ' button[aria-label="收起远程文件面板"]'))
+        wait_gone(app, PANEL)
+
+        self.restart()
+        app = self.app
+        session = self.open_session()
+        # Connected with its prompt, and still no panel.
+        self.assertFalse(app.script("return !!document.querySelector(arguments[0]);", PANEL))
+        app.click(app.find(testid("tab-bar-files")))
+        wait_element(app, PANEL)
+        app.wait_for(lambda: (panel_path(app) or "").startswith("/"), timeout=30)
+        home = panel_path(app)
+        self.assertIn("mode-off", app.script(
+            "return document.querySelector('[data-testid=file-follow-banner]').className;"))
+        run(app, session, "cd /var/log")
+        wait_prompt(app, session)
+        self.assertEqual(panel_path(app), home)
+        # Following on again: the panel jumps to the shell's folder.
+        app.click(app.find(testid("file-follow-switch")))
+        wait_path(app, "/var/log")
+
+        self.restart()
+        app = self.app
+        session = self.open_session()
+        wait_element(app, PANEL)
+        run(app, session, "cd /var")
+        wait_path(app, "/var")
 
 
 if __name__ == "__main__":
