@@ -5,6 +5,7 @@ download through the native save dialog with its overwrite question. The sshd ru
 machine, so what the server received is read straight from its disk."""
 
 import os
+import re
 import sys
 import unittest
 
@@ -128,9 +129,15 @@ class FileTransfers(SshdTestCase):
             for fraction in (0.25, 0.5, 0.75, 1.0):
                 self.display.xdotool("mousemove", int(start[0] + (point[0] - start[0]) * fraction),
                                      int(start[1] + (point[1] - start[1]) * fraction))
-            self.display.xdotool("mousemove", point[0] + 1, point[1])
+            # The page sees the drag only once WebKit has the drag's data, at a later motion: the
+            # pointer jitters on the point (as a hand does) until the page shows it is over it.
+            jitter = iter(range(10**6))
+
+            def arrived():
+                self.display.xdotool("mousemove", point[0] + next(jitter) % 2, point[1])
+                return over()
             try:
-                self.app.wait_for(over, message="the drag over the page")
+                self.app.wait_for(arrived, message="the drag over the page")
             except AssertionError:
                 seen = self.app.script("return window.__drags;")
                 raise AssertionError(f"the drag to {point} not seen; the page's drag events: {seen}")
@@ -194,7 +201,7 @@ class FileTransfers(SshdTestCase):
     # --- The native dialogs ---
 
     def focus_dialog(self, title):
-        window = self.display.xdotool("search", "--sync", "--name", f"^{title}$").split()[0]
+        window = self.display.xdotool("search", "--sync", "--name", f"^{re.escape(title)}$").split()[0]
         self.display.xdotool("windowfocus", "--sync", window)
 
     def test_upload_two_files_through_the_dialog(self):
@@ -258,6 +265,23 @@ class FileTransfers(SshdTestCase):
         self.display.xdotool("key", "Return")
         app.wait_for(lambda: open(target).read() == "changed", message="the file replaced")
         wait_toast(app, f"已下载 a.txt 到 {target}")
+
+
+    def test_the_save_dialog_offers_the_last_part_of_the_name(self):
+        app = self.app
+        # A name with a backslash, which the server may send: the dialog suggests what follows it.
+        run(app, self.session, f"printf x > '{self.folder}/dir\\name.txt'")
+        wait_prompt(app, self.session)
+        app.click(app.find(testid("file-refresh")))
+        name = "dir\\name.txt"
+        row = entry(name.replace("\\", "\\\\"))  # a CSS string
+        wait_element(app, row)
+        app.click(app.find(row + " .file-entry-download"))
+        title = f"保存 {name}"
+        self.focus_dialog(title)
+        dialog_probe(self.display, self.pid, title, "location", "name.txt")
+        self.display.xdotool("key", "Escape")
+        dialog_probe(self.display, self.pid, title, "gone")
 
 
 def downloads_shown(app, target):

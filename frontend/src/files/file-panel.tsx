@@ -298,7 +298,7 @@ export function FilePanel(props: FilePanelProps) {
 
     const download = async (entry: SftpEntry) => {
         if (busy) return;
-        const local = await pickDownloadTarget(localFileName(entry.name) || "download").catch(() => null);
+        const local = await pickDownloadTarget(entry.name, localFileName(entry.name) || "download").catch(() => null);
         if (!local) return;
         setBusy(`download:${entry.path}`);
         try {
