@@ -35,7 +35,7 @@ import {
 } from "../bridge/command-client";
 import { copyTextToClipboard } from "../common/clipboard";
 import { DragDepth } from "../common/drag-depth";
-import { TerminalFace } from "../terminal/tty-face";
+import { TerminalFace } from "../terminal";
 import { FileActionDialog, type FileAction, type FileActionKind } from "./file-action-dialog";
 import { FileContextMenu, type FileMenuChoice } from "./file-context-menu";
 import {
