@@ -43,16 +43,17 @@ std::span<const CommandRow> command_table() {
         {"get_ai_settings", get_ai_settings},
         {"save_ai_settings", save_ai_settings},
         {"ai_chat", nullptr, ai_chat, RunsOn::BlockingPool},
-        // Remote files: each command runs on a thread of its own from its connection on.
-        {"sftp_list", nullptr, sftp_list},
-        {"sftp_create_dir", nullptr, sftp_create_dir},
-        {"sftp_create_file", nullptr, sftp_create_file},
-        {"sftp_rename", nullptr, sftp_rename},
-        {"sftp_delete", nullptr, sftp_delete},
-        {"sftp_chmod", nullptr, sftp_chmod},
-        {"sftp_download_file", nullptr, sftp_download_file},
-        {"sftp_upload_bytes", nullptr, sftp_upload_bytes},
-        {"sftp_upload_local", nullptr, sftp_upload_local},
+        // Remote files: each holds its own SSH connection and waits on the network and the
+        // local disk for as long as the job takes.
+        {"sftp_list", nullptr, sftp_list, RunsOn::BlockingPool},
+        {"sftp_create_dir", nullptr, sftp_create_dir, RunsOn::BlockingPool},
+        {"sftp_create_file", nullptr, sftp_create_file, RunsOn::BlockingPool},
+        {"sftp_rename", nullptr, sftp_rename, RunsOn::BlockingPool},
+        {"sftp_delete", nullptr, sftp_delete, RunsOn::BlockingPool},
+        {"sftp_chmod", nullptr, sftp_chmod, RunsOn::BlockingPool},
+        {"sftp_download_file", nullptr, sftp_download_file, RunsOn::BlockingPool},
+        {"sftp_upload_bytes", nullptr, sftp_upload_bytes, RunsOn::BlockingPool},
+        {"sftp_upload_local", nullptr, sftp_upload_local, RunsOn::BlockingPool},
     };
     return rows;
 }

@@ -7,8 +7,6 @@
 #include "ssh/messages.h"
 #include "state/known_hosts.h"
 
-#include <thread>
-
 namespace vaxel {
 
 namespace t = file_text;
@@ -171,21 +169,6 @@ void close_sftp_session(FileServiceSession session) {
         session.sftp->close();
     session.sftp.reset();
     session.ssh.disconnect();
-}
-
-void run_file_command(Responder respond, std::function<Result<Json>()> body) {
-    auto job = [respond, body = std::move(body)] {
-        try {
-            respond(body());
-        } catch (const std::exception &e) {
-            respond(error(vaxel::fill(ssh_text::k_protocol_error, e.what())));
-        }
-    };
-    try {
-        std::thread(std::move(job)).detach();
-    } catch (const std::system_error &e) {
-        respond(error(vaxel::fill(ssh_text::k_protocol_error, e.what())));
-    }
 }
 
 } // namespace vaxel

@@ -38,8 +38,4 @@ Result<Json> with_file_session(AppHandle app, const std::string &connection_id, 
     return result;
 }
 
-// The command's own thread: the libssh session belongs to it, and local file work never runs
-// on the main thread or a runtime worker.
-void run_file_command(Responder respond, std::function<Result<Json>()> body);
-
 } // namespace vaxel

@@ -1,5 +1,6 @@
 // The nine remote-file commands of the command table. Each checks its arguments without the
-// network, then runs on a thread of its own over a file-service connection of its own.
+// network, then works over a file-service connection of its own. Their rows put them on the
+// blocking pool: the libssh session and the local file work stay on that one pool thread.
 #pragma once
 
 #include "base/command_args.h"

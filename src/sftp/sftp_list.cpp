@@ -89,26 +89,24 @@ void sftp_list(AppHandle app, CommandArgs args, Responder respond) {
         return respond(id.release_error());
     if (!path.has_value())
         return respond(path.release_error());
-    run_file_command(
-        respond,
-        [app, id = id.release_value(), path = path.release_value()]() mutable -> Result<Json> {
-            auto started = SteadyClock::now();
-            FileServiceSession session = TRY(open_sftp_session(app, id));
-            std::string folder = choose_folder(*session.sftp, path);
-            Result<std::vector<SftpNameEntry>> entries = session.sftp->read_dir(folder);
-            Result<Json> result =
-                entries.has_value()
-                    ? Result<Json>(Json{{"path", folder},
-                                        {"parentPath", optional_parent(folder)},
-                                        {"entries", listing_entries_json(folder, entries.value())}})
-                    : Result<Json>(error(
-                          vaxel::fill(t::k_read_dir_failed, folder, entries.error().message)));
-            close_sftp_session(std::move(session));
-            auto elapsed =
-                std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - started);
-            log_line(vaxel::fill(t::k_log_list, std::to_string(elapsed.count())));
-            return result;
-        });
+    auto started = SteadyClock::now();
+    Result<FileServiceSession> session = open_sftp_session(app, id.value());
+    if (!session.has_value())
+        return respond(session.release_error());
+    std::string folder = choose_folder(*session.value().sftp, path.value());
+    Result<std::vector<SftpNameEntry>> entries = session.value().sftp->read_dir(folder);
+    Result<Json> result =
+        entries.has_value()
+            ? Result<Json>(Json{{"path", folder},
+                                {"parentPath", optional_parent(folder)},
+                                {"entries", listing_entries_json(folder, entries.value())}})
+            : Result<Json>(
+                  error(vaxel::fill(t::k_read_dir_failed, folder, entries.error().message)));
+    close_sftp_session(session.release_value());
+    auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - started);
+    log_line(vaxel::fill(t::k_log_list, std::to_string(elapsed.count())));
+    respond(std::move(result));
 }
 
 } // namespace vaxel

@@ -146,10 +146,8 @@ void sftp_create_file(AppHandle app, CommandArgs args, Responder respond) {
     if (!is_valid_entry_name(name.value()))
         return respond(error(std::string(t::k_bad_file_name)));
     std::string path = join_remote_path(parent.value(), name.value());
-    run_file_command(respond, [app, id = id.release_value(), path] {
-        return with_file_session(app, id,
-                                 [&](SftpClient &client) { return create_file(client, path); });
-    });
+    respond(with_file_session(app, id.value(),
+                              [&](SftpClient &client) { return create_file(client, path); }));
 }
 
 void sftp_create_dir(AppHandle app, CommandArgs args, Responder respond) {
@@ -161,14 +159,12 @@ void sftp_create_dir(AppHandle app, CommandArgs args, Responder respond) {
     if (!is_valid_entry_name(name.value()))
         return respond(error(std::string(t::k_bad_folder_name)));
     std::string path = join_remote_path(parent.value(), name.value());
-    run_file_command(respond, [app, id = id.release_value(), path] {
-        return with_file_session(app, id, [&](SftpClient &client) -> Result<Json> {
-            Result<void> made = client.mkdir(path);
-            if (!made.has_value())
-                return error(vaxel::fill(t::k_mkdir_failed, made.error().message));
-            return Json(path);
-        });
-    });
+    respond(with_file_session(app, id.value(), [&](SftpClient &client) -> Result<Json> {
+        Result<void> made = client.mkdir(path);
+        if (!made.has_value())
+            return error(vaxel::fill(t::k_mkdir_failed, made.error().message));
+        return Json(path);
+    }));
 }
 
 void sftp_rename(AppHandle app, CommandArgs args, Responder respond) {
@@ -186,15 +182,13 @@ void sftp_rename(AppHandle app, CommandArgs args, Responder respond) {
     std::string target = join_remote_path(*parent, new_name.value());
     if (target == source)
         return respond(Json(target));
-    run_file_command(respond, [app, id = id.release_value(), source, target] {
-        return with_file_session(app, id, [&](SftpClient &client) -> Result<Json> {
-            TRY(require_absent(client, target, t::k_target_exists));
-            Result<void> renamed = client.rename(source, target);
-            if (!renamed.has_value())
-                return error(vaxel::fill(t::k_rename_failed, renamed.error().message));
-            return Json(target);
-        });
-    });
+    respond(with_file_session(app, id.value(), [&](SftpClient &client) -> Result<Json> {
+        TRY(require_absent(client, target, t::k_target_exists));
+        Result<void> renamed = client.rename(source, target);
+        if (!renamed.has_value())
+            return error(vaxel::fill(t::k_rename_failed, renamed.error().message));
+        return Json(target);
+    }));
 }
 
 void sftp_delete(AppHandle app, CommandArgs args, Responder respond) {
@@ -205,10 +199,8 @@ void sftp_delete(AppHandle app, CommandArgs args, Responder respond) {
     std::string path(trim_trailing_slashes(remote.value()));
     if (refused_delete_path(path))
         return respond(error(std::string(t::k_delete_root)));
-    run_file_command(respond, [app, id = id.release_value(), path] {
-        return with_file_session(app, id,
-                                 [&](SftpClient &client) { return delete_path(client, path); });
-    });
+    respond(with_file_session(app, id.value(),
+                              [&](SftpClient &client) { return delete_path(client, path); }));
 }
 
 void sftp_chmod(AppHandle app, CommandArgs args, Responder respond) {
@@ -219,11 +211,9 @@ void sftp_chmod(AppHandle app, CommandArgs args, Responder respond) {
         return;
     if (mode.value() > 0777)
         return respond(error(std::string(t::k_mode_range)));
-    run_file_command(respond, [app, id = id.release_value(), path = remote.release_value(),
-                               mode = mode.value()] {
-        return with_file_session(
-            app, id, [&](SftpClient &client) { return change_mode(client, path, mode); });
-    });
+    respond(with_file_session(app, id.value(), [&](SftpClient &client) {
+        return change_mode(client, remote.value(), mode.value());
+    }));
 }
 
 } // namespace vaxel

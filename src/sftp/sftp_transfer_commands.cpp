@@ -149,7 +149,12 @@ Result<void> upload_file(SftpClient &client, const std::string &remote_dir, cons
     std::uint32_t flags = existing
                               ? (sftp::k_open_write | sftp::k_open_create | sftp::k_open_exclusive)
                               : k_open_replace;
-    Result<std::string> handle = client.open(written, flags);
+    // The temporary file starts with the old file's permission bits, so a private file's new
+    // content is never readable by others while it is written.
+    SftpAttributes created;
+    if (existing)
+        created.permissions = *existing->permissions & 0777;
+    Result<std::string> handle = client.open(written, flags, created);
     if (!handle.has_value())
         return error(vaxel::fill(t::k_create_file_failed, remote_path, handle.error().message));
     Result<void> copied = upload_from(client, handle.value(), size, source);
@@ -249,11 +254,9 @@ void sftp_download_file(AppHandle app, CommandArgs args, Responder respond) {
             return respond(read->error());
     if (is_blank(local.value()))
         return respond(error(std::string(t::k_choose_local_path)));
-    run_file_command(respond, [app, id = id.release_value(), remote = remote.release_value(),
-                               local = local.release_value()] {
-        return with_file_session(
-            app, id, [&](SftpClient &client) { return download(client, remote, local); });
-    });
+    respond(with_file_session(app, id.value(), [&](SftpClient &client) {
+        return download(client, remote.value(), local.value());
+    }));
 }
 
 void sftp_upload_bytes(AppHandle app, CommandArgs args, Responder respond) {
@@ -275,21 +278,19 @@ void sftp_upload_bytes(AppHandle app, CommandArgs args, Responder respond) {
     auto decoded = decode_base64(data.value());
     if (!decoded)
         return respond(error(std::string(t::k_bad_upload_data)));
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(*decoded));
+    std::vector<std::uint8_t> bytes = std::move(*decoded);
     data = std::string(); // the text is not needed any more
-    run_file_command(respond, [app, id = id.release_value(), dir = dir.release_value(),
-                               name = name.release_value(), bytes] {
-        return with_file_session(app, id, [&](SftpClient &client) -> Result<Json> {
-            ChunkSource source = [&](std::uint64_t offset, char *buffer,
-                                     std::size_t length) -> Result<std::size_t> {
-                std::size_t n = std::min<std::size_t>(length, bytes->size() - offset);
-                std::memcpy(buffer, bytes->data() + offset, n);
-                return n;
-            };
-            TRY(upload_file(client, dir, name, bytes->size(), source));
-            return transfer_result(join_remote_path(dir, name), name, bytes->size());
-        });
-    });
+    respond(with_file_session(app, id.value(), [&](SftpClient &client) -> Result<Json> {
+        ChunkSource source = [&](std::uint64_t offset, char *buffer,
+                                 std::size_t length) -> Result<std::size_t> {
+            std::size_t n = std::min<std::size_t>(length, bytes.size() - offset);
+            std::memcpy(buffer, bytes.data() + offset, n);
+            return n;
+        };
+        TRY(upload_file(client, dir.value(), name.value(), bytes.size(), source));
+        return transfer_result(join_remote_path(dir.value(), name.value()), name.value(),
+                               bytes.size());
+    }));
 }
 
 void sftp_upload_local(AppHandle app, CommandArgs args, Responder respond) {
@@ -304,20 +305,20 @@ void sftp_upload_local(AppHandle app, CommandArgs args, Responder respond) {
         return respond(dir.release_error());
     if (paths.value().empty())
         return respond(Json::array());
-    run_file_command(respond,
-                     [app, id = id.release_value(), paths = paths.release_value(),
-                      dir = dir.release_value()]() -> Result<Json> {
-                         // Every path is checked before anything is sent.
-                         std::vector<PreparedUpload> files;
-                         for (const std::string &path : paths)
-                             files.push_back(TRY(prepare_local_upload(path)));
-                         return with_file_session(app, id, [&](SftpClient &client) -> Result<Json> {
-                             Json results = Json::array();
-                             for (const PreparedUpload &file : files)
-                                 results.push_back(TRY(upload_local_file(client, dir, file)));
-                             return results;
-                         });
-                     });
+    // Every path is checked before anything is sent.
+    std::vector<PreparedUpload> files;
+    for (const std::string &path : paths.value()) {
+        Result<PreparedUpload> prepared = prepare_local_upload(path);
+        if (!prepared.has_value())
+            return respond(prepared.release_error());
+        files.push_back(prepared.release_value());
+    }
+    respond(with_file_session(app, id.value(), [&](SftpClient &client) -> Result<Json> {
+        Json results = Json::array();
+        for (const PreparedUpload &file : files)
+            results.push_back(TRY(upload_local_file(client, dir.value(), file)));
+        return results;
+    }));
 }
 
 } // namespace vaxel

@@ -454,6 +454,11 @@ TEST_F(Files, CreateRenameAndChmod) {
     EXPECT_EQ(ok("sftp_rename", {{"remotePath", dir / "made/"}, {"newName", "renamed"}}),
               dir / "renamed");
     EXPECT_TRUE(fs::is_directory(dir / "renamed"));
+    // A dangling link counts as absent: the server's RENAME decides (and refuses to replace).
+    std::string onto_link =
+        fails("sftp_rename", {{"remotePath", dir / "renamed"}, {"newName", "dangling"}});
+    EXPECT_EQ(onto_link.rfind("重命名失败：", 0), 0u) << onto_link;
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
     std::string missing = fails("sftp_rename", {{"remotePath", dir / "gone"}, {"newName", "x"}});
     EXPECT_EQ(missing.rfind("重命名失败：", 0), 0u) << missing;
 
