@@ -32,5 +32,6 @@ run() {
     return 3
 }
 run bench/ssh_throughput.py
+run bench/ssh_echo.py
 run bench/terminal_render.py
 run bench/sftp_throughput.py

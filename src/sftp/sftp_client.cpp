@@ -427,4 +427,12 @@ Result<void> SftpClient::setstat(std::string_view path, const SftpAttributes &at
     return expect_ok(TRY(call(id, encode_setstat(id, path, attributes))));
 }
 
+Result<void> SftpClient::set_size(std::string_view handle, std::uint64_t size) {
+    std::uint32_t id = next_id();
+    SftpAttributes attributes;
+    attributes.size = size;
+    SftpMessage reply = TRY(call(id, encode_fsetstat(id, handle, attributes)));
+    return expect_ok(reply);
+}
+
 } // namespace vaxel

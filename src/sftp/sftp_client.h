@@ -60,6 +60,8 @@ public:
     // "posix-rename@openssh.com": replaces an existing target.
     Result<void> posix_rename(std::string_view from, std::string_view to);
     Result<void> setstat(std::string_view path, const SftpAttributes &attributes);
+    // Cuts or extends an open file to `size` bytes.
+    Result<void> set_size(std::string_view handle, std::uint64_t size);
 
     // A STATUS reply that must say OK; its message is the failure text otherwise.
     static Result<void> expect_ok(const SftpMessage &reply);
