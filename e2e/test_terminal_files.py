@@ -225,6 +225,17 @@ class FilePanel(SshdTestCase):
         self.assertLessEqual(box[1], box[3] - 8)
         app.send_keys(app.find("body"), ESCAPE)
         wait_gone(app, testid("file-context-menu"))
+        # The terminal's output scrolls its own view: the menu stays. A scroll of the list
+        # closes it.
+        open_menu(app, entry("a.txt"))
+        run(app, self.session, f"seq 300; echo -{self.mark}")
+        wait_output(app, self.session, rf"^-{self.mark}$")
+        wait_prompt(app, self.session)
+        self.assertTrue(app.script("return !!document.querySelector(arguments[0]);",
+                                   testid("file-context-menu")))
+        app.script("document.querySelector(arguments[0]).dispatchEvent(new Event('scroll'));",
+                   testid("file-list"))
+        wait_gone(app, testid("file-context-menu"))
 
 
 class TypedCdFollowing(SshdTestCase):
