@@ -79,33 +79,6 @@ Result<SshConnection> open_transport(AppHandle &app, const Connection &connectio
     return error(vaxel::fill(t::k_handshake_failed, ssh.error().message));
 }
 
-// Repeats a non-blocking channel call while it answers SSH_AGAIN; between tries libssh's own
-// poll reads and handles what arrives, so a reply already buffered is never waited for.
-std::optional<int> drive_channel_call(ssh_session session, const std::function<int()> &call,
-                                      const Deadline &deadline) {
-    ssh_event event = ssh_event_new();
-    if (!event || ssh_event_add_session(event, session) != SSH_OK) {
-        if (event)
-            ssh_event_free(event);
-        return drive_ssh_call(session, call, SSH_AGAIN, deadline, CancelSignal{});
-    }
-    std::optional<int> rc;
-    for (;;) {
-        int answer = call();
-        if (answer != SSH_AGAIN) {
-            rc = answer;
-            break;
-        }
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now());
-        if (left.count() <= 0)
-            break;
-        ssh_event_dopoll(event, int(std::min<long long>(left.count(), 100)));
-    }
-    ssh_event_remove_session(event, session);
-    ssh_event_free(event);
-    return rc;
-}
-
 Result<SshChannel> open_sftp_channel(ssh_session session, const SshLimits &limits) {
     SshChannel channel(ssh_channel_new(session));
     if (!channel.get())
@@ -118,9 +91,9 @@ Result<SshChannel> open_sftp_channel(ssh_session session, const SshLimits &limit
         return error(vaxel::fill(t::k_channel_open_failed, sftp_text::k_request_timeout));
     if (*rc != SSH_OK)
         return error(vaxel::fill(t::k_channel_open_failed, ssh_get_error(session)));
-    rc = drive_channel_call(
-        session, [raw] { return ssh_channel_request_subsystem(raw, "sftp"); },
-        deadline_after(limits.sftp_request));
+    rc = drive_ssh_call(
+        session, [raw] { return ssh_channel_request_subsystem(raw, "sftp"); }, SSH_AGAIN,
+        deadline_after(limits.sftp_request), CancelSignal{});
     if (!rc)
         return error(vaxel::fill(t::k_no_subsystem, sftp_text::k_request_timeout));
     if (*rc != SSH_OK)

@@ -3,8 +3,6 @@
 #include "base/format.h"
 #include "sftp/sftp_messages.h"
 
-#include <poll.h>
-
 #include <algorithm>
 
 namespace vaxel {
@@ -16,7 +14,6 @@ namespace {
 constexpr std::uint32_t k_read_count = 4 * 1024 * 1024;
 // The most one write call hands to libssh; the rest waits for the next pump.
 constexpr std::size_t k_write_slice = 1024 * 1024;
-constexpr int k_wait_slice_ms = 100;
 // What a data reply may carry within the message cap.
 constexpr std::uint32_t k_max_data_length = sftp::k_max_message_length - 1024;
 
@@ -46,7 +43,8 @@ SftpClient::SftpClient(ssh_session session, SshChannel channel, CancelSignal can
     : m_session(session), m_channel(std::move(channel)), m_cancel(std::move(cancel)) {}
 
 SftpClient::~SftpClient() {
-    close();
+    // Only a failed start or command drops a client unclosed: nothing is waited for then.
+    m_channel.reset();
 }
 
 Result<std::unique_ptr<SftpClient>> SftpClient::start(ssh_session session, SshChannel channel,
@@ -93,10 +91,11 @@ bool SftpClient::has_extension(std::string_view name) const {
                        [name](const auto &e) { return e.first == name; });
 }
 
-void SftpClient::close() {
+void SftpClient::close(std::chrono::milliseconds wait) {
     if (!m_channel.get())
         return;
-    ssh_channel_close(m_channel.get()); // the result is not needed
+    // The server's sftp-server ends on our end of file and closes its side first.
+    finish_channel(m_session, m_channel.get(), deadline_after(wait), m_cancel);
     m_channel.reset();
 }
 
@@ -144,15 +143,24 @@ Result<bool> SftpClient::read_in() {
     if (m_read_buffer.empty())
         m_read_buffer.resize(k_read_count);
     // A non-blocking read (time-out 0) of a large count, so that the window grows.
-    int n = ssh_channel_read_timeout(m_channel.get(), m_read_buffer.data(),
-                                     std::uint32_t(m_read_buffer.size()), 0, 0);
-    if (n == SSH_ERROR)
-        return error(vaxel::fill(sftp_text::k_channel_failed, ssh_get_error(m_session)));
-    if (n <= 0) {
+    auto read_out = [this] {
+        return ssh_channel_read_timeout(m_channel.get(), m_read_buffer.data(),
+                                        std::uint32_t(m_read_buffer.size()), 0, 0);
+    };
+    int n = read_out();
+    if (n == 0) {
         // What the server writes to standard error is dropped, so it never piles up.
         char discard[4096];
         while (ssh_channel_read_timeout(m_channel.get(), discard, sizeof discard, 1, 0) > 0) {
         }
+        // NOTE: those reads handle whatever packets have arrived, replies included; the last
+        // call before a wait must be a read of the replies, or one already handled would sit
+        // in libssh's buffer while the wait sees nothing new on the socket.
+        n = read_out();
+    }
+    if (n == SSH_ERROR)
+        return error(vaxel::fill(sftp_text::k_channel_failed, ssh_get_error(m_session)));
+    if (n <= 0) {
         if (ssh_channel_is_eof(m_channel.get()) || ssh_channel_is_closed(m_channel.get()))
             return error(std::string(sftp_text::k_channel_closed));
         return false;
@@ -173,33 +181,6 @@ Result<bool> SftpClient::read_in() {
     return true;
 }
 
-WaitOutcome SftpClient::wait_on_session(const Deadline &deadline) {
-    if (m_cancel.cancelled())
-        return WaitOutcome::Cancelled;
-    int timeout_ms = k_wait_slice_ms;
-    if (deadline) {
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now());
-        if (left.count() <= 0)
-            return WaitOutcome::TimedOut;
-        timeout_ms = int(std::min<long long>(left.count(), k_wait_slice_ms));
-    }
-    // libssh reads and handles what arrives inside its own poll, so nothing is left unread
-    // in the socket (after a channel EOF a bare poll on it would spin).
-    ssh_event event = ssh_event_new();
-    if (event && ssh_event_add_session(event, m_session) == SSH_OK) {
-        ssh_event_dopoll(event, timeout_ms);
-        ssh_event_remove_session(event, m_session);
-    } else {
-        pollfd fd{ssh_get_fd(m_session), POLLIN, 0};
-        ::poll(&fd, 1, timeout_ms);
-    }
-    if (event)
-        ssh_event_free(event);
-    if (m_cancel.cancelled())
-        return WaitOutcome::Cancelled;
-    return WaitOutcome::Ready;
-}
-
 Result<bool> SftpClient::pump(const Deadline &deadline) {
     if (!m_channel.get())
         return error(std::string(sftp_text::k_channel_closed));
@@ -209,7 +190,7 @@ Result<bool> SftpClient::pump(const Deadline &deadline) {
         return true;
     if (!ssh_is_connected(m_session))
         return error(std::string(sftp_text::k_channel_closed));
-    switch (wait_on_session(deadline)) {
+    switch (wait_for_socket(m_session, deadline, m_cancel)) {
     case WaitOutcome::TimedOut:
         return false;
     case WaitOutcome::Cancelled:

@@ -51,6 +51,8 @@ public:
                              const SftpAttributes &attributes = {});
     Result<void> write(std::string_view handle, std::uint64_t offset, std::string_view data);
     Result<void> close_handle(std::string_view handle);
+    // Cuts or extends an open file to `size` bytes.
+    Result<void> set_size(std::string_view handle, std::uint64_t size);
     // OPENDIR, READDIR until the end, CLOSE.
     Result<std::vector<SftpNameEntry>> read_dir(std::string_view path);
     Result<void> mkdir(std::string_view path);
@@ -60,15 +62,14 @@ public:
     // "posix-rename@openssh.com": replaces an existing target.
     Result<void> posix_rename(std::string_view from, std::string_view to);
     Result<void> setstat(std::string_view path, const SftpAttributes &attributes);
-    // Cuts or extends an open file to `size` bytes.
-    Result<void> set_size(std::string_view handle, std::uint64_t size);
 
     // A STATUS reply that must say OK; its message is the failure text otherwise.
     static Result<void> expect_ok(const SftpMessage &reply);
     static bool is_status(const SftpMessage &reply, std::uint32_t code);
 
-    // Closes the channel; later requests fail.
-    void close();
+    // Ends the channel politely (end of file, the server's close, ours), waiting `wait` at most
+    // for the server; later requests fail.
+    void close(std::chrono::milliseconds wait = std::chrono::seconds(5));
 
 private:
     SftpClient(ssh_session session, SshChannel channel, CancelSignal cancel);
@@ -83,7 +84,6 @@ private:
     Result<bool> pump(const Deadline &deadline);
     Result<bool> flush_out();
     Result<bool> read_in();
-    WaitOutcome wait_on_session(const Deadline &deadline);
     Result<SftpMessage> take(const std::function<bool(const SftpMessage &)> &match,
                              const Deadline &deadline, std::string_view timeout_text);
 

@@ -54,6 +54,15 @@ TEST(SftpCodec, RequestsEncodeByteForByte) {
              bytes({0, 0, 0, 4, 0, 0, 0x41, 0xed})},
         {"rename", encode_rename(8, "a", "b"),
          bytes({0, 0, 0, 15, 18, 0, 0, 0, 8, 0, 0, 0, 1}) + "a" + bytes({0, 0, 0, 1}) + "b"},
+        {"fsetstat size only",
+         encode_fsetstat(10, "h",
+                         [] {
+                             SftpAttributes a;
+                             a.size = 5;
+                             return a;
+                         }()),
+         bytes({0, 0, 0, 22, 10, 0, 0, 0, 10, 0, 0, 0, 1}) + "h" +
+             bytes({0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 5})},
         {"extended", encode_extended(9, "x@y", {"p"}),
          bytes({0, 0, 0, 17, 200, 0, 0, 0, 9, 0, 0, 0, 3}) + "x@y" + bytes({0, 0, 0, 1}) + "p"},
     };
