@@ -2,6 +2,7 @@
 
 #include "ai/ai.h"
 #include "background/appearance.h"
+#include "monitor/server_status.h"
 #include "sftp/sftp_commands.h"
 #include "ssh/host_key.h"
 #include "ssh/ssh_commands.h"
@@ -54,6 +55,8 @@ std::span<const CommandRow> command_table() {
         {"sftp_download_file", nullptr, sftp_download_file, RunsOn::BlockingPool},
         {"sftp_upload_bytes", nullptr, sftp_upload_bytes, RunsOn::BlockingPool},
         {"sftp_upload_local", nullptr, sftp_upload_local, RunsOn::BlockingPool},
+        // Server status.
+        {"server_status", nullptr, server_status, RunsOn::BlockingPool},
     };
     return rows;
 }
