@@ -44,6 +44,8 @@ std::span<const CommandRow> command_table() {
         {"get_ai_settings", get_ai_settings},
         {"save_ai_settings", save_ai_settings},
         {"ai_chat", nullptr, ai_chat, RunsOn::BlockingPool},
+        // Server status.
+        {"server_status", nullptr, server_status, RunsOn::BlockingPool},
         // Remote files: each holds its own SSH connection and waits on the network and the
         // local disk for as long as the job takes.
         {"sftp_list", nullptr, sftp_list, RunsOn::BlockingPool},
@@ -55,8 +57,6 @@ std::span<const CommandRow> command_table() {
         {"sftp_download_file", nullptr, sftp_download_file, RunsOn::BlockingPool},
         {"sftp_upload_bytes", nullptr, sftp_upload_bytes, RunsOn::BlockingPool},
         {"sftp_upload_local", nullptr, sftp_upload_local, RunsOn::BlockingPool},
-        // Server status.
-        {"server_status", nullptr, server_status, RunsOn::BlockingPool},
     };
     return rows;
 }
