@@ -33,3 +33,4 @@ export {
 export { buildTerminalTheme } from "./terminal-theme";
 export { TerminalOutputRegistry, registerTerminalOutput, readTerminalOutput } from "./terminal-output-registry";
 export { Osc7PathParser, parseOsc7Path, cleanTerminalText } from "./terminal-text";
+export { TerminalFace, type FaceMood } from "./tty-face";
