@@ -2,6 +2,7 @@
 in the real window. The window's own properties are read from the X server with xprop."""
 
 import os
+import signal
 import struct
 import subprocess
 import sys
@@ -28,6 +29,26 @@ if (!window.__e2eErrors) {
     console.error = (...args) => { window.__e2eErrors.push(args.map(String).join(' ')); original(...args); };
 }
 return null;
+"""
+
+
+# Visible elements with a dark, mostly opaque background (the palette swatches show presets).
+DARK_BOXES = """
+const out = [];
+for (const el of document.querySelectorAll('body *')) {
+  if (el.closest('.palette-swatch')) continue;  // a preset's own background
+  const r = el.getBoundingClientRect();
+  if (r.width < 4 || r.height < 4) continue;
+  const cs = getComputedStyle(el);
+  if (cs.visibility === 'hidden' || cs.display === 'none') continue;
+  const m = cs.backgroundColor.match(/rgba?\(([^)]+)\)/);
+  if (!m) continue;
+  const [r0, g0, b0, a = 1] = m[1].split(',').map(Number);
+  if (a < 0.5) continue;
+  const lum = (0.2126 * r0 + 0.7152 * g0 + 0.0722 * b0) / 255;
+  if (lum < 0.35) out.push([el.tagName.toLowerCase() + '.' + [...el.classList].join('.'), cs.backgroundColor, Math.round(r.width) + 'x' + Math.round(r.height)]);
+}
+return out;
 """
 
 
@@ -204,6 +225,28 @@ class ThemeButton(SettingsTestCase):
         app.click(button)
         wait_gone(app, testid("theme-quick-menu"))
         self.assertEqual(page_theme(app)["theme"], "dark")
+
+    def test_no_dark_boxes_in_the_light_theme(self):
+        app = self.app
+        app.click(app.find(testid("tab-bar-theme")))
+        app.wait_for(lambda: page_theme(app)["theme"] == "light", message="the light theme")
+        views = [
+            ("home", lambda: None),
+            ("quick-menu", lambda: right_click(app, main_window(app), app.find(testid("tab-bar-theme")))),
+            ("editor", lambda: app.click(app.find(testid("tab-bar-new")))),
+            ("settings", lambda: self.open_settings()),
+        ]
+        for name, show in views:
+            with self.subTest(name):
+                app.send_keys(app.find("body"), ESCAPE)
+                show()
+                # The colours change with a short transition; a settled page has no dark box.
+                app.wait_for(lambda: app.script(DARK_BOXES) == [], timeout=5,
+                             message=f"no dark boxes in {name}: {app.script(DARK_BOXES)}")
+                app.screenshot(f"theme-light-{name}")
+        app.send_keys(app.find("body"), ESCAPE)
+        app.click(app.find(testid("tab-bar-theme")))
+        app.wait_for(lambda: page_theme(app)["theme"] == "dark", message="the dark theme")
 
     def test_light_theme_survives_a_restart_with_a_light_first_frame(self):
         app = self.app
@@ -401,19 +444,38 @@ class ReducedMotion(unittest.TestCase):
             app.close()
             profile.cleanup()
 
-    def test_faces_move_without_the_request(self):
-        profile = Profile("settings-motion-on")
+    def test_turning_the_request_on_and_off_switches_the_faces_live(self):
+        """GTK's settings change while the app runs, through an XSETTINGS manager of our own."""
+        profile = Profile("settings-motion-live")
+        conf = os.path.join(profile.root, "xsettingsd.conf")
         app = App(profile)
+        manager = None
         try:
-            self.assertFalse(app.script("return matchMedia('(prefers-reduced-motion: reduce)').matches;"))
-            face = app.script_async(
-                "const f = document.querySelector('.sidebar img.tty-face');"
-                "return [f.dataset.motion, /<animate/.test(await (await fetch(f.src)).text())];")
-            self.assertEqual(face, ["animated", True])
+            app.script(WATCH_ERRORS)
+            self.assertEqual(sidebar_face(app), ["animated", True])
+            with open(conf, "w") as f:
+                f.write("Gtk/EnableAnimations 0\n")
+            manager = subprocess.Popen(["xsettingsd", "-c", conf], stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            app.wait_for(lambda: sidebar_face(app) == ["still", False], message="a still face")
+            with open(conf, "w") as f:
+                f.write("Gtk/EnableAnimations 1\n")
+            manager.send_signal(signal.SIGHUP)
+            app.wait_for(lambda: sidebar_face(app) == ["animated", True], message="a moving face again")
+            self.assertEqual(app.script("return window.__e2eErrors;"), [])
         finally:
+            if manager:
+                manager.terminate()
+                manager.wait(timeout=10)
             app.close()
             profile.cleanup()
 
+
+def sidebar_face(app):
+    """The sidebar brand's face: its motion and whether its picture animates."""
+    return app.script_async(
+        "const f = document.querySelector('.sidebar img.tty-face');"
+        "return [f.dataset.motion, /<animate/.test(await (await fetch(f.src)).text())];")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

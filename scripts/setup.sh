@@ -13,7 +13,7 @@ build_packages=(
 )
 test_packages=(
   libgtest-dev xvfb xauth webkit2gtk-driver openssh-server openssh-sftp-server openssh-client
-  gnome-keyring libsecret-tools dbus dbus-x11 libglib2.0-bin python3 xdotool xclip imagemagick procps
+  gnome-keyring libsecret-tools dbus dbus-x11 libglib2.0-bin python3 xdotool xclip imagemagick procps x11-utils xsettingsd
   zsh fish
 )
 

@@ -13,14 +13,41 @@ function motionQuery(): MediaQueryList | null {
         : null;
 }
 
-function subscribe(onChange: () => void): () => void {
-    const query = motionQuery();
-    if (!query) return () => {};
-    query.addEventListener("change", onChange);
-    return () => query.removeEventListener("change", onChange);
+const reducedNow = () => motionQuery()?.matches ?? false;
+
+// One watch for every face shown. NOTE: WebKitGTK reports a change of the system setting only at
+// its next style update, which an idle page (all faces still) may not have; a slow check of the
+// query catches it too.
+const listeners = new Set<() => void>();
+let watch: { query: MediaQueryList; timer: ReturnType<typeof setInterval>; last: boolean } | null = null;
+
+function check(): void {
+    if (!watch) return;
+    const now = reducedNow();
+    if (now === watch.last) return;
+    watch.last = now;
+    for (const listener of listeners) listener();
 }
 
-const reducedNow = () => motionQuery()?.matches ?? false;
+function subscribe(onChange: () => void): () => void {
+    listeners.add(onChange);
+    const query = motionQuery();
+    if (!watch && query) {
+        watch = { query, timer: setInterval(check, 1000), last: query.matches };
+        query.addEventListener("change", check);
+    }
+    return () => {
+        listeners.delete(onChange);
+        if (listeners.size === 0 && watch) {
+            clearInterval(watch.timer);
+            watch.query.removeEventListener("change", check);
+            watch = null;
+        }
+    };
+}
+
+/** The reduced-motion request as an external store (what the hook below reads). */
+export const reducedMotionSource = { subscribe, current: reducedNow };
 
 /** Whether the system asks for reduced motion, kept current while the caller is shown. */
 export function useReducedMotion(): boolean {
