@@ -156,6 +156,17 @@ def open_button_lit(dialog):
     return bool(brightest) and float(brightest) > 0.8
 
 
+def scrolled_to(app, css):
+    """The element, scrolled to the middle of the settings' scrolling body."""
+    element = app.find(css)
+    app.script("arguments[0].scrollIntoView({block: 'center'}); return null;", ref(element))
+    return element
+
+
+def click_in_view(app, css):
+    app.click(scrolled_to(app, css))
+
+
 def right_click(app, window, element):
     """A real right click from the X server, so the web view would show its own menu."""
     x, y = app.script("const r = arguments[0].getBoundingClientRect();"
@@ -321,7 +332,7 @@ class SettingsDialog(SettingsTestCase):
         self.assertEqual([c[0] for c in choices],
                          ["love", "happy", "cat", "wink", "wow", "idle", "confused", "sleepy", "error"])
         self.assertEqual(choices[0], ["love", "默认图标：心动", "true"])
-        app.click(app.find(testid("settings-icon-choice", mood="error")))
+        click_in_view(app, testid("settings-icon-choice", mood="error"))
         expected = png_argb(os.path.join(FACES_DIR, "error.png"))
         app.wait_for(lambda: window_icon(window) == expected, message="the error face on the window")
         self.assertEqual(expected[:2], (128, 128))
@@ -334,7 +345,7 @@ class SettingsDialog(SettingsTestCase):
             "const img = document.querySelector('[data-testid=settings-icon-choice][data-mood=error] img');"
             "return await (await fetch(img.src)).text();")
         self.assertIn("<title>报错 &gt;_×</title>", svg)
-        app.click(app.find(testid("settings-icon-choice", mood="love")))
+        click_in_view(app, testid("settings-icon-choice", mood="love"))
         app.wait_for(lambda: window_icon(window)[2] == png_argb(os.path.join(FACES_DIR, "love.png"))[2],
                      message="the love face back on the window")
 
@@ -345,7 +356,7 @@ class BackgroundImage(SettingsTestCase):
     def choose_file(self, path):
         """Answers the open-file dialog by typing the path into it."""
         app = self.app
-        app.click(app.find(testid("background-choose")))
+        click_in_view(app, testid("background-choose"))
         dialog = subprocess.run(
             ["xdotool", "search", "--sync", "--all", "--onlyvisible", "--pid", str(app_pid(app)),
              "--name", "^选择全局背景图片$"], capture_output=True, text=True, timeout=30).stdout.split()[0]
@@ -369,7 +380,7 @@ class BackgroundImage(SettingsTestCase):
         self.open_settings()
         self.assertEqual(text(app, testid("background-status")), "未设置 · 可选用本地图片作为整个软件的背景")
         # Opacity 61 before any image: the options are kept on their own.
-        app.send_keys(app.find(testid("background-opacity")), LEFT)
+        app.send_keys(scrolled_to(app, testid("background-opacity")), LEFT)
         app.wait_for(lambda: self.stored()["options"] == {"opacity": 61, "blur": 0, "dim": 45, "fit": "cover"},
                      message="the changed opacity stored")
 
@@ -397,7 +408,7 @@ class BackgroundImage(SettingsTestCase):
                                  "fit": "cover", "preview": True})
         app.screenshot("settings-background-dark")
 
-        app.click(app.find(testid("background-clear")))
+        click_in_view(app, testid("background-clear"))
         wait_toast(app, "已移除全局背景图片", tone="info")
         self.assertIsNone(self.stored()["image"])
         self.assertEqual(self.stored()["options"]["opacity"], 61)
@@ -408,11 +419,16 @@ class BackgroundImage(SettingsTestCase):
         app = self.app
         tampered = {"dataUrl": "data:image/png;base64,AAAAAAAAAAAAAAAA\"); background: url(\"x", "fileName": "x"}
         app.script("localStorage.setItem('vaxel.appBackground.image.v1', JSON.stringify(arguments[0]));"
-                   " return null;", tampered)
-        type(self).app.close()
-        type(self).app = app = App(self.profile)
+                   " window.__before = true; location.reload(); return null;", tampered)
+        app.wait_for(lambda: app.script(
+            "return !window.__before && document.readyState === 'complete'"
+            " && document.getElementById('root').childElementCount > 0;"), message="the page to load again")
         app.script(WATCH_ERRORS)
-        self.assertFalse(exists(app, ".app-background img"))
+        # The value passes the store's prefix test, so a background is set, but it is never shown.
+        wait_element(app, ".app-background")
+        shown = app.script("const img = document.querySelector('.app-background img');"
+                           " return img ? img.src.slice(0, 60) : null;")
+        self.assertIsNone(shown)
         app.script("localStorage.removeItem('vaxel.appBackground.image.v1'); return null;")
 
 
