@@ -172,8 +172,9 @@ def right_click(app, window, element):
     x, y = app.script("const r = arguments[0].getBoundingClientRect();"
                       " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];",
                       ref(element))
-    subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "3"],
-                   check=True, timeout=20)
+    # The pointer goes back where it was, so it hovers over nothing it did not before.
+    subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "3",
+                    "mousemove", "restore"], check=True, timeout=20)
 
 
 class SettingsTestCase(AppTestCase):
