@@ -3,11 +3,9 @@
 import { Check, ImageIcon, Info } from "lucide-react";
 import { APP_ICON_MOODS, type AppIconMood } from "../bridge/bridge-types";
 import type { AppBackgroundImage, AppBackgroundOptions, AppTheme } from "../preferences/front-end-store";
-import { AppFace } from "../shell/app-face";
-import { ThemeQuickMenu } from "../shell/theme-quick-menu";
-import { faceOf } from "../terminal/tty-face-art";
-import type { TerminalPalette, TerminalPalettePreference } from "../terminal/terminal-colors";
+import { TtyFaceImage, faceOf, type TerminalPalette, type TerminalPalettePreference } from "../terminal";
 import { isShowableImageDataUrl } from "./background-image";
+import { ThemeQuickMenu } from "./theme-quick-menu";
 
 export interface AppearanceTabProps {
     theme: AppTheme;
@@ -59,7 +57,7 @@ function IconCard(props: { appIcon: AppIconMood; onSelect: (mood: AppIconMood) =
     return (
         <section className="settings-card icon-card" data-testid="settings-icon-card">
             <header className="settings-card-head">
-                <AppFace mood={props.appIcon} size={29} />
+                <TtyFaceImage mood={props.appIcon} size={29} />
                 <div>
                     <strong>默认软件图标</strong>
                     <span>当前：{current.label} · 同步到侧栏品牌、窗口和任务栏图标</span>
@@ -85,7 +83,7 @@ function IconCard(props: { appIcon: AppIconMood; onSelect: (mood: AppIconMood) =
                             data-testid="settings-icon-choice"
                             data-mood={mood}
                         >
-                            <AppFace mood={mood} size={34} />
+                            <TtyFaceImage mood={mood} size={34} />
                             <span>{face.label}</span>
                             {chosen && <Check size={13} className="check" />}
                         </button>

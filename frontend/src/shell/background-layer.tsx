@@ -1,7 +1,7 @@
 // The global background image behind every view, with its veil. The image is shown through an
 // image element, never spliced into CSS, and only when its data URL passes the strict test.
 import type { AppBackgroundImage, AppBackgroundOptions } from "../preferences/front-end-store";
-import { isShowableImageDataUrl } from "../settings/background-image";
+import { isShowableImageDataUrl } from "../settings";
 
 export function BackgroundLayer(props: { image: AppBackgroundImage; options: AppBackgroundOptions }) {
     const { options } = props;

@@ -22,7 +22,7 @@ import type { AppTheme } from "../preferences/front-end-store";
 import { SessionStatusFace } from "../terminal/session-status";
 import type { TerminalPalette, TerminalPalettePreference } from "../terminal/terminal-colors";
 import { ThemeButtonGesture } from "./theme-button-gesture";
-import { ThemeQuickMenu } from "./theme-quick-menu";
+import { ThemeQuickMenu } from "../settings";
 import {
     groupStatus,
     isSession,

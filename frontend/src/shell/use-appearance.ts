@@ -17,7 +17,7 @@ import {
     BackgroundImageDownscaler,
     chooseBackgroundImage,
     mergeBackgroundOptions,
-} from "../settings/background-image";
+} from "../settings";
 import { applyAppIcon, applyTheme } from "./appearance";
 import type { Notify } from "./use-toasts";
 
