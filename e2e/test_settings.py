@@ -172,9 +172,13 @@ def right_click(app, window, element):
     x, y = app.script("const r = arguments[0].getBoundingClientRect();"
                       " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];",
                       ref(element))
-    # The pointer goes back where it was, so it hovers over nothing it did not before.
+    # The pointer goes back where it was, so it hovers over nothing it did not before. (xdotool's
+    # own "restore" keeps no position after a move relative to a window.)
+    where = dict(line.split("=", 1) for line in subprocess.run(
+        ["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True, check=True,
+        timeout=20).stdout.split())
     subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "3",
-                    "mousemove", "restore"], check=True, timeout=20)
+                    "mousemove", where["X"], where["Y"]], check=True, timeout=20)
 
 
 class SettingsTestCase(AppTestCase):
@@ -293,14 +297,17 @@ class SettingsDialog(SettingsTestCase):
         self.assertEqual(app.script(
             "return [...document.querySelectorAll('.settings-nav-item')].map(i => i.getAttribute('aria-current'));"),
             ["page", None, None])
-        cases = [("backup", "备份与恢复", "按天加密滚动备份到本机；增删 SSH 连接时也会自动刷新今天的备份"),
-                 ("ai", "AI 助手", "接入兼容 OpenAI 接口的大模型，在终端侧边栏对话与执行命令"),
-                 ("appearance", "外观与终端", "切换应用明暗主题、终端配色与输出高亮")]
-        for tab, heading, sub in cases:
+        # Each tab with the mark of its content: the backup tab has none handed in here.
+        cases = [("backup", "备份与恢复", "按天加密滚动备份到本机；增删 SSH 连接时也会自动刷新今天的备份",
+                  "settings-placeholder"),
+                 ("ai", "AI 助手", "接入兼容 OpenAI 接口的大模型，在终端侧边栏对话与执行命令", "ai-settings-form"),
+                 ("appearance", "外观与终端", "切换应用明暗主题、终端配色与输出高亮", "settings-icon-card")]
+        for tab, heading, sub, content in cases:
             with self.subTest(tab):
                 app.click(app.find(testid(f"settings-nav-{tab}")))
                 app.wait_for(lambda: self.heading() == heading, message=heading)
                 self.assertEqual(text(app, ".settings-content-header p"), sub)
+                wait_element(app, f"[data-testid=settings-tab-{tab}] {testid(content)}")
                 self.assertEqual(app.script(
                     "return document.querySelector('[aria-current=page]').dataset.testid;"),
                     f"settings-nav-{tab}")
