@@ -84,12 +84,8 @@ def answer_file_dialog(title, path, open_dialog=False):
 
 def open_backup_settings(app):
     app.click(app.find(testid("tab-bar-settings")))
-    app.wait_for(lambda: exists(app, testid("backup-settings-tab")) or app.script(
-        "return [...document.querySelectorAll('[role=dialog] button')]"
-        ".some(b => b.textContent.includes('备份与恢复'));"), message="the settings dialog")
-    if not exists(app, testid("backup-settings-tab")):
-        click_text(app, "[role=dialog] button", "备份与恢复")
-    wait_element(app, testid("backup-settings-tab") + ":not(.is-loading)")
+    app.click(wait_element(app, testid("settings-nav-backup"), message="the settings dialog"))
+    wait_element(app, testid("settings-tab-backup") + " " + testid("backup-settings-tab") + ":not(.is-loading)")
 
 
 def page_errors(app):

@@ -6,11 +6,6 @@ export const BACKUP_EXTENSION = ".vaxelbackup";
 export const RETENTION_MIN = 1;
 export const RETENTION_MAX = 365;
 
-/** The settings dialog's frame shows these for the backup tab. */
-export const BACKUP_TAB_TITLE = "备份与恢复";
-export const BACKUP_TAB_SUBTITLE = "按天加密滚动备份到本机；增删 SSH 连接时也会自动刷新今天的备份";
-export const BACKUP_NAV_LINE = "自动备份 · 导入导出";
-
 /** A chosen export path keeps an extension of any letter case, else gets one. */
 export function withBackupExtension(path: string): string {
     return path.toLowerCase().endsWith(BACKUP_EXTENSION) ? path : `${path}${BACKUP_EXTENSION}`;
