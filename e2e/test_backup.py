@@ -70,9 +70,10 @@ def answer_file_dialog(title, path, open_dialog=False):
                     "key", "--clearmodifiers", "ctrl+l" if open_dialog else "ctrl+a",
                     "type", "--delay", "15", path], check=True, timeout=30)
     # NOTE: once GTK has listed the folder, its location entry shows a completion popup that
-    # takes the first Return for itself; the second one accepts the file. Which of the two
-    # happens depends on that listing, which cannot be seen from here.
-    for _ in range(2):
+    # takes a Return for itself, and while the folder is still being read the dialog ignores
+    # one; neither can be seen from here, so Return is pressed until the dialog goes (each
+    # press only while it is still there).
+    for _ in range(6):
         subprocess.run(["xdotool", "key", "--window", window, "Return"], check=True, timeout=10)
         if wait_windows(title, False, timeout=5):
             return
