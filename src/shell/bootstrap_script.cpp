@@ -15,80 +15,137 @@ constexpr std::string_view k_script = R"JS((function () {
   var channel = handlers && handlers.vaxel;
   if (!channel || window.__VAXEL__) return;
 
-  function post(message) {
+  // The key passes only through what is taken here, before any page script runs: a page script
+  // that replaces JSON.stringify, Promise.prototype.then or Object.prototype.toJSON later sees
+  // neither the key nor the messages that carry it.
+  var bind = Function.prototype.bind;
+  var call = Function.prototype.call;
+  var send = bind.call(channel.postMessage, channel);
+  var stringify = JSON.stringify;
+  var parse = JSON.parse;
+  var create = Object.create;
+  var keys = Object.keys;
+  var freeze = Object.freeze;
+  var defineProperty = Object.defineProperty;
+  var then = bind.call(call, Promise.prototype.then);
+  var resolve = bind.call(Promise.resolve, Promise);
+  var reject = bind.call(Promise.reject, Promise);
+  var toText = String;
+  var toNumber = Number;
+  var listenTo = bind.call(window.addEventListener, window);
+  var logError = bind.call(console.error, console);
+
+  function describe(e) {
+    try {
+      if (e && typeof e === "object" && typeof e.message === "string")
+        return toText(e.name || "Error") + ": " + e.message;
+      return toText(e);
+    } catch (failure) {
+      return "an error that cannot be shown as text";
+    }
+  }
+
+  // The message object has no prototype, so no page-defined toJSON or setter runs on it.
+  function message(member, value) {
+    var m = create(null);
+    m.key = key;
+    m[member] = value;
+    return m;
+  }
+
+  function post(m) {
     var text;
     try {
-      text = JSON.stringify(message);
+      text = stringify(m);
     } catch (e) {
-      return Promise.reject(String(e && e.message ? e.message : e));
+      return reject(describe(e && e.message ? e.message : e));
     }
-    return channel.postMessage(text).then(
+    return then(
+      send(text),
       function (reply) {
-        var answer = JSON.parse(reply);
+        var answer = parse(reply);
         if (answer.ok) return answer.value;
         throw answer.error;
       },
       function (e) {
-        throw String(e && e.message ? e.message : e);
+        throw toText(e && e.message ? e.message : e);
       }
     );
   }
 
   function invoke(cmd, args) {
-    return post({ key: key, cmd: String(cmd), args: args == null ? {} : args });
+    var m = message("cmd", toText(cmd));
+    m.args = args == null ? {} : args;
+    return post(m);
   }
 
-  var listeners = new Map();
+  function ignore() {}
+
+  // Uncaught errors go to the back end's log, where the tests look for them.
+  function reportError(text) {
+    then(post(message("pageError", toText(text))), ignore, ignore);
+  }
+  listenTo("error", function (event) {
+    var where = event.filename ? " (" + event.filename + ":" + event.lineno + ":" + event.colno + ")" : "";
+    reportError(describe(event.error !== undefined && event.error !== null ? event.error : event.message) + where);
+  });
+  listenTo("unhandledrejection", function (event) {
+    reportError("unhandled rejection: " + describe(event.reason));
+  });
+
+  var listeners = create(null);
   var nextId = 1;
   function listen(event, handler) {
-    var id = nextId++;
-    var forEvent = listeners.get(event);
-    if (!forEvent) listeners.set(event, (forEvent = new Map()));
-    forEvent.set(id, handler);
-    return Promise.resolve(function unlisten() {
-      var current = listeners.get(event);
-      if (current) current.delete(id);
+    var id = toText(nextId++);
+    var name = toText(event);
+    var forEvent = listeners[name] || (listeners[name] = create(null));
+    forEvent[id] = handler;
+    return resolve(function unlisten() {
+      delete forEvent[id];
     });
   }
 
   function deliver(batch) {
     for (var i = 0; i < batch.length; i++) {
       var item = batch[i];
-      var forEvent = listeners.get(item.event);
+      var forEvent = listeners[item.event];
       if (!forEvent) continue;
       var envelope = { event: item.event, id: i, payload: item.payload };
-      Array.from(forEvent.values()).forEach(function (handler) {
+      var ids = keys(forEvent);
+      for (var j = 0; j < ids.length; j++) {
+        var handler = forEvent[ids[j]];
+        if (!handler) continue;
         try {
           handler(envelope);
         } catch (e) {
-          console.error(e);
+          logError(e);
+          reportError("in a listener of " + item.event + ": " + describe(e));
         }
-      });
+      }
     }
   }
 
   function ack(sessionId, bytes) {
-    post({ key: key, ack: { sessionId: String(sessionId), bytes: Number(bytes) || 0 } }).catch(
-      function () {}
-    );
+    var written = create(null);
+    written.sessionId = toText(sessionId);
+    written.bytes = toNumber(bytes) || 0;
+    then(post(message("ack", written)), ignore, ignore);
   }
 
-  Object.defineProperty(window, "__VAXEL__", {
-    value: Object.freeze({ invoke: invoke, listen: listen, ack: ack, os: os }),
+  defineProperty(window, "__VAXEL__", {
+    value: freeze({ invoke: invoke, listen: listen, ack: ack, os: os }),
     writable: false,
     configurable: false,
   });
-  Object.defineProperty(window, "__vaxelDeliver", { value: deliver, writable: false });
+  defineProperty(window, "__vaxelDeliver", { value: deliver, writable: false, configurable: false });
 
-  window.alert = function (message) {
-    invoke("plugin:dialog|message", { message: String(message) }).catch(function () {});
+  window.alert = function (text) {
+    then(invoke("plugin:dialog|message", { message: toText(text) }), ignore, ignore);
   };
-  window.confirm = function (message) {
-    return invoke("plugin:dialog|message", { message: String(message), buttons: "OkCancel" }).then(
-      function (answer) {
-        return answer === "Ok";
-      }
-    );
+  window.confirm = function (text) {
+    return then(invoke("plugin:dialog|message", { message: toText(text), buttons: "OkCancel" }), function (answer) {
+      return answer === "Ok";
+    });
   };
 })();
 )JS";

@@ -49,6 +49,18 @@ private:
     bool m_flush_scheduled = false;
 };
 
+// Uncaught errors of the page, one log line each, at most a few per window of time so that a
+// page failing in a loop cannot flood the log. Main thread only.
+class PageErrorLog {
+public:
+    void report(std::string_view text);
+
+private:
+    gint64 m_window_start_us = 0;
+    int m_in_window = 0;
+    long m_dropped = 0;
+};
+
 class GtkShell final : public Shell {
 public:
     GtkShell(const ApplicationContext& context, ShellOptions options, ShellHost& host);
@@ -87,6 +99,7 @@ private:
     WebKitWebView* m_view = nullptr;
     WebKitWebContext* m_web_context = nullptr;
     std::unique_ptr<GtkWindowPort> m_window_port;
+    PageErrorLog m_page_errors;
     bool m_page_committed = false;
     gint64 m_last_crash_us = 0;
     int m_recent_crashes = 0;
