@@ -6,21 +6,57 @@ namespace vaxel {
 
 namespace {
 
-// Filled in: the invoke key and the operating-system name, each as a JSON string.
-constexpr std::string_view k_script = R"JS((function () {
+// Filled in: the invoke key as a JSON string. The page's world and this one share the DOM but
+// no JavaScript objects, so calls and replies cross as texts in DOM events: "<id>\n<json>".
+constexpr std::string_view k_relay = R"JS((function () {
   "use strict";
   var key = @KEY@;
-  var os = @OS@;
   var handlers = window.webkit && window.webkit.messageHandlers;
   var channel = handlers && handlers.vaxel;
-  if (!channel || window.__VAXEL__) return;
+  if (!channel) return;
 
-  // The key passes only through what is taken here, before any page script runs: a page script
-  // that replaces JSON.stringify, Promise.prototype.then or Object.prototype.toJSON later sees
-  // neither the key nor the messages that carry it.
+  function answer(id, text) {
+    document.dispatchEvent(new CustomEvent("vaxel-reply", { detail: id + "\n" + text }));
+  }
+  function failure(e) {
+    return JSON.stringify({ ok: false, error: String(e && e.message ? e.message : e) });
+  }
+
+  document.addEventListener("vaxel-call", function (event) {
+    var detail = event.detail;
+    if (typeof detail !== "string") return;
+    var cut = detail.indexOf("\n");
+    if (cut < 1) return;
+    var id = detail.slice(0, cut);
+    var text;
+    try {
+      var message = JSON.parse(detail.slice(cut + 1));
+      if (!message || typeof message !== "object" || Array.isArray(message))
+        throw "the call could not be read: it is not an object";
+      message.key = key;
+      text = JSON.stringify(message);
+    } catch (e) {
+      answer(id, failure("the call could not be read: " + String(e && e.message ? e.message : e)));
+      return;
+    }
+    channel.postMessage(text).then(
+      function (reply) { answer(id, reply); },
+      function (e) { answer(id, failure(e)); }
+    );
+  });
+})();
+)JS";
+
+// Filled in: the operating-system name as a JSON string.
+constexpr std::string_view k_script = R"JS((function () {
+  "use strict";
+  var os = @OS@;
+  if (window.__VAXEL__) return;
+
+  // Taken before any page script runs, so that a page script replacing a built-in later cannot
+  // read or change the calls of the others.
   var bind = Function.prototype.bind;
   var call = Function.prototype.call;
-  var send = bind.call(channel.postMessage, channel);
   var stringify = JSON.stringify;
   var parse = JSON.parse;
   var create = Object.create;
@@ -28,12 +64,18 @@ constexpr std::string_view k_script = R"JS((function () {
   var freeze = Object.freeze;
   var defineProperty = Object.defineProperty;
   var then = bind.call(call, Promise.prototype.then);
+  var newPromise = function (run) { return new Promise(run); };
   var resolve = bind.call(Promise.resolve, Promise);
   var reject = bind.call(Promise.reject, Promise);
   var toText = String;
   var toNumber = Number;
+  var indexOf = bind.call(call, String.prototype.indexOf);
+  var slice = bind.call(call, String.prototype.slice);
+  var dispatch = bind.call(EventTarget.prototype.dispatchEvent, document);
+  var listenOnDocument = bind.call(EventTarget.prototype.addEventListener, document);
   var listenTo = bind.call(window.addEventListener, window);
   var logError = bind.call(console.error, console);
+  var Custom = CustomEvent;
 
   function describe(e) {
     try {
@@ -45,10 +87,30 @@ constexpr std::string_view k_script = R"JS((function () {
     }
   }
 
+  var pending = create(null);
+  var nextCall = 1;
+  listenOnDocument("vaxel-reply", function (event) {
+    var detail = event.detail;
+    if (typeof detail !== "string") return;
+    var cut = indexOf(detail, "\n");
+    var id = slice(detail, 0, cut);
+    var waiting = pending[id];
+    if (cut < 1 || !waiting) return;
+    delete pending[id];
+    var answer;
+    try {
+      answer = parse(slice(detail, cut + 1));
+    } catch (e) {
+      waiting.reject(describe(e));
+      return;
+    }
+    if (answer.ok) waiting.resolve(answer.value);
+    else waiting.reject(answer.error);
+  });
+
   // The message object has no prototype, so no page-defined toJSON or setter runs on it.
   function message(member, value) {
     var m = create(null);
-    m.key = key;
     m[member] = value;
     return m;
   }
@@ -60,17 +122,11 @@ constexpr std::string_view k_script = R"JS((function () {
     } catch (e) {
       return reject(describe(e && e.message ? e.message : e));
     }
-    return then(
-      send(text),
-      function (reply) {
-        var answer = parse(reply);
-        if (answer.ok) return answer.value;
-        throw answer.error;
-      },
-      function (e) {
-        throw toText(e && e.message ? e.message : e);
-      }
-    );
+    var id = toText(nextCall++);
+    return newPromise(function (resolveCall, rejectCall) {
+      pending[id] = { resolve: resolveCall, reject: rejectCall };
+      dispatch(new Custom("vaxel-call", { detail: id + "\n" + text }));
+    });
   }
 
   function invoke(cmd, args) {
@@ -158,9 +214,14 @@ void replace(std::string& text, std::string_view marker, const std::string& valu
 
 } // namespace
 
-std::string make_bootstrap_script(std::string_view invoke_key, std::string_view os_name) {
-    std::string script(k_script);
+std::string make_relay_script(std::string_view invoke_key) {
+    std::string script(k_relay);
     replace(script, "@KEY@", Json(std::string(invoke_key)).dump());
+    return script;
+}
+
+std::string make_bootstrap_script(std::string_view os_name) {
+    std::string script(k_script);
     replace(script, "@OS@", Json(std::string(os_name)).dump());
     return script;
 }

@@ -48,19 +48,28 @@ void reply_with(WebKitScriptMessageReply* reply, JSCContext* js, const Result<Js
 }
 
 void GtkShell::install_bridge(WebKitUserContentManager* manager) {
-    // The key goes only into the top frame of the app's own origin.
+    // Both scripts go only into the top frame of the app's own origin. The handler exists only
+    // in the relay's world: no script of the page, and nothing in a subframe, can post to it.
     const char* allow[] = {"vaxel://localhost/*", nullptr};
-    std::string source = make_bootstrap_script(m_options.invoke_key, "linux");
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+    std::string world(k_bridge_world);
+    std::string relay = make_relay_script(m_options.invoke_key);
+    std::string bootstrap = make_bootstrap_script("linux");
+    WebKitUserScript* scripts[] = {
+        webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                         world.c_str(), allow, nullptr),
+        webkit_user_script_new(bootstrap.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr),
+    };
+    for (WebKitUserScript* script : scripts) {
+        webkit_user_content_manager_add_script(manager, script);
+        webkit_user_script_unref(script);
+    }
 
     std::string signal = "script-message-with-reply-received::" + std::string(k_message_handler);
     g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(
-        manager, std::string(k_message_handler).c_str(), nullptr);
+        manager, std::string(k_message_handler).c_str(), world.c_str());
 }
 
 gboolean GtkShell::on_script_message(JSCValue* value, WebKitScriptMessageReply* reply) {
