@@ -209,6 +209,33 @@ class LocalStorage(unittest.TestCase):
         finally:
             profile.cleanup()
 
+    def test_the_web_views_folders_and_files_are_the_users_alone(self):
+        from webdriver import Profile
+
+        profile = Profile("modes")
+        try:
+            app = App(profile)
+            try:
+                app.script("localStorage.setItem('e2e.probe', 'private'); return null;")
+                self.assertEqual(app.script("return localStorage.getItem('e2e.probe');"), "private")
+            finally:
+                app.close()
+            loose = []
+            for base in (profile.env["XDG_DATA_HOME"], profile.env["XDG_CACHE_HOME"]):
+                root = os.path.join(base, "vod.ezuvodez.avoriru")
+                self.assertTrue(os.path.isdir(os.path.join(root, "webview")), root)
+                for folder, _, files in os.walk(root):
+                    paths = [(folder, 0o700)] + [(os.path.join(folder, f), 0o600) for f in files]
+                    for path, wanted in paths:
+                        mode = os.lstat(path).st_mode
+                        if (os.path.isdir(path) or os.path.isfile(path)) and mode & 0o777 != wanted:
+                            loose.append(f"{oct(mode & 0o777)} {path}")
+            self.assertEqual(loose, [])
+            self.assertTrue(any("localstorage" in f for f, _, _ in
+                                os.walk(os.path.join(profile.env["XDG_DATA_HOME"], "vod.ezuvodez.avoriru"))))
+        finally:
+            profile.cleanup()
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

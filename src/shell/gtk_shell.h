@@ -7,6 +7,8 @@
 #include <webkit2/webkit2.h>
 
 #include <mutex>
+#include <optional>
+#include <sys/types.h>
 #include <vector>
 
 namespace vaxel {
@@ -100,6 +102,7 @@ private:
     WebKitWebContext* m_web_context = nullptr;
     std::unique_ptr<GtkWindowPort> m_window_port;
     PageErrorLog m_page_errors;
+    std::optional<mode_t> m_saved_mask;
     bool m_page_committed = false;
     gint64 m_last_crash_us = 0;
     int m_recent_crashes = 0;
