@@ -96,6 +96,7 @@ class WindowShell(AppTestCase):
         cases = {
             "not json": "not json at all",
             "not an object": "[1]",
+            "broken after the brace": '{"cmd": "list_connections", ',
             "nested fifty thousand levels": '{"cmd":"save_connection","args":{"input":' + deep + "}}",
         }
         for name, text in cases.items():

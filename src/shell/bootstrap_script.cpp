@@ -28,17 +28,15 @@ constexpr std::string_view k_relay = R"JS((function () {
     var cut = detail.indexOf("\n");
     if (cut < 1) return;
     var id = detail.slice(0, cut);
-    var text;
-    try {
-      var message = JSON.parse(detail.slice(cut + 1));
-      if (!message || typeof message !== "object" || Array.isArray(message))
-        throw "the call could not be read: it is not an object";
-      message.key = key;
-      text = JSON.stringify(message);
-    } catch (e) {
-      answer(id, failure("the call could not be read: " + String(e && e.message ? e.message : e)));
+    var body = detail.slice(cut + 1);
+    // The key goes in front of the page's members; the text is not parsed again here, so a
+    // large upload costs no second pass and a malformed one is the back end's to refuse.
+    if (body.charAt(0) !== "{") {
+      answer(id, failure("the call could not be read: it is not an object"));
       return;
     }
+    var rest = body.slice(1);
+    var text = '{"key":' + JSON.stringify(key) + (rest.charAt(0) === "}" ? "" : ",") + rest;
     channel.postMessage(text).then(
       function (reply) { answer(id, reply); },
       function (e) { answer(id, failure(e)); }

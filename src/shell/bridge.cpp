@@ -89,6 +89,10 @@ gboolean GtkShell::on_script_message(JSCValue* value, WebKitScriptMessageReply* 
         read = message.release_value();
     }
     Json& message = read.value;
+    if (message.is_discarded()) {
+        reply_now(error("the call could not be read: it is not valid JSON"));
+        return TRUE;
+    }
     if (!page || !is_app_uri(page) || !message.is_object() || !message.contains("key") ||
         !message["key"].is_string() ||
         !same_key(message["key"].get_ref<const std::string&>(), m_options.invoke_key)) {
