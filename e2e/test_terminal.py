@@ -1,6 +1,7 @@
 """The terminal against the real sshd: commands, the grid size, copy and paste, the end of a
 session and reconnecting, output highlighting, a live palette change and a flood of output."""
 
+import itertools
 import os
 import sys
 import time
@@ -171,15 +172,27 @@ class TerminalSession(SshdTestCase):
                 snapshot(self.app, session, 50)), message="the link line")
             row = snap["first"] + snap["lines"].index(line) - snap["viewportY"]
             screen = self.app.find(view(session) + " .xterm-screen")
-            x, y = cell_centre(screen_geometry(self.app, session), 3, row)
-            move = {"type": "pointerMove", "duration": 0, "origin": ref(screen), "x": x, "y": y}
-            self.app.perform_actions([{"type": "pointer", "id": "mouse",
-                                       "parameters": {"pointerType": "mouse"}, "actions": [move]}])
+            geometry = screen_geometry(self.app, session)
+
+            def move_to(column):
+                x, y = cell_centre(geometry, column, row)
+                return {"type": "pointerMove", "duration": 0, "origin": ref(screen), "x": x, "y": y}
+
+            columns = itertools.cycle((3, 4))
+
+            def hovering():
+                # The emulator looks for a link only when the pointer enters another cell, so a
+                # busy machine may need the pointer moved between two cells of the link.
+                self.app.perform_actions([{"type": "pointer", "id": "mouse",
+                                           "parameters": {"pointerType": "mouse"},
+                                           "actions": [move_to(next(columns))]}])
+                return self.app.script(
+                    "return document.querySelector(arguments[0] + ' .xterm-screen')"
+                    ".classList.contains('xterm-cursor-pointer');", view(session))
+
             # The emulator has found the link under the pointer before it is clicked.
-            self.app.wait_for(lambda: self.app.script(
-                "return document.querySelector(arguments[0] + ' .xterm-screen')"
-                ".classList.contains('xterm-cursor-pointer');", view(session)),
-                message="the pointer over the link")
+            self.app.wait_for(hovering, message="the pointer over the link")
+            move = move_to(3)
             click = [{"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]
             self.app.perform_actions([{"type": "pointer", "id": "mouse",
                                        "parameters": {"pointerType": "mouse"},
