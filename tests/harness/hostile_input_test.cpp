@@ -33,7 +33,7 @@ protected:
         fs::remove_all(m_root);
     }
 
-    std::string fails(const std::string& cmd, const Json& args) {
+    std::string fails(const std::string &cmd, const Json &args) {
         Answer a = m_harness->call(cmd, args);
         EXPECT_TRUE(a.answered) << cmd << ": " << a.error;
         EXPECT_FALSE(a.ok) << cmd << " succeeded: " << a.value.dump().substr(0, 200);
@@ -56,11 +56,46 @@ TEST_F(HostileInput, ANulInAPathIsRefused) {
     EXPECT_TRUE(a.ok) << a.error;
 }
 
+TEST_F(HostileInput, ANulInARemoteOrLocalFilePathIsRefused) {
+    // The server reads a path up to the NUL: deleting "keep\0/junk" would delete "keep".
+    struct Case {
+        const char *command;
+        const char *key;
+        Json args;
+    };
+    const Json keep = "/home/u/keep\0/junk"s;
+    const Case cases[] = {
+        {"sftp_list", "path", {{"path", keep}}},
+        {"sftp_delete", "remotePath", {{"remotePath", keep}}},
+        {"sftp_chmod", "remotePath", {{"remotePath", keep}, {"mode", 0600}}},
+        {"sftp_rename", "remotePath", {{"remotePath", keep}, {"newName", "n"}}},
+        {"sftp_create_dir", "remoteParent", {{"remoteParent", keep}, {"name", "n"}}},
+        {"sftp_create_file", "remoteParent", {{"remoteParent", keep}, {"name", "n"}}},
+        {"sftp_download_file",
+         "localPath",
+         {{"remotePath", "/etc/hostname"}, {"localPath", "/tmp/x\0/y"s}}},
+        {"sftp_upload_bytes",
+         "remoteDir",
+         {{"remoteDir", keep}, {"fileName", "n"}, {"dataBase64", ""}}},
+        {"sftp_upload_local",
+         "localPaths",
+         {{"localPaths", {"/etc/shadow\0.txt"s}}, {"remoteDir", "/"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        Json args = c.args;
+        args["connectionId"] = "no-such-connection";
+        EXPECT_EQ(fails(c.command, args), "invalid args `"s + c.key + "` for command `" +
+                                              c.command +
+                                              "`: a path or name cannot contain a NUL character");
+    }
+}
+
 TEST_F(HostileInput, ANulInAConnectionsNamesIsRefused) {
     Json input{{"name", "n"},     {"host", "127.0.0.1"},    {"port", 22},
                {"username", "u"}, {"authType", "password"}, {"password", "pw"}};
     struct Case {
-        const char* field;
+        const char *field;
         std::string value;
         Json extra;
     };
@@ -71,7 +106,7 @@ TEST_F(HostileInput, ANulInAConnectionsNamesIsRefused) {
         // The id becomes the secret store's account name: cut short it names another entry.
         {"id", "victim\0own"s, Json::object()},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.field);
         Json bad = input;
         bad.update(c.extra);
@@ -94,7 +129,7 @@ TEST_F(HostileInput, DeeplyNestedArgumentsAreRefusedAndTheProcessLives) {
     ASSERT_TRUE(list.answered && list.ok) << list.error;
     EXPECT_EQ(list.value, Json::array());
     bool refused = false;
-    for (const auto& line : m_harness->stray_lines())
+    for (const auto &line : m_harness->stray_lines())
         refused |= line.find("nested deeper than 8 levels") != std::string::npos;
     EXPECT_TRUE(refused);
 
