@@ -75,6 +75,20 @@ void serve_request(WebKitURISchemeRequest* request, gpointer self) {
     static_cast<GtkShell*>(self)->serve(request);
 }
 
+
+// A minimised window would otherwise slow the page's timers, and with them the terminal's
+// writes, until flow control holds a busy remote program back.
+void disable_hidden_page_timer_throttling(WebKitSettings* settings) {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (std::string_view(webkit_feature_get_identifier(feature)) ==
+            "HiddenPageDOMTimerThrottling")
+            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+    webkit_feature_list_unref(features);
+}
+
 } // namespace
 
 bool is_app_uri(std::string_view uri) {
@@ -173,6 +187,7 @@ Result<void> GtkShell::build() {
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_webgl(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
+    disable_hidden_page_timer_throttling(settings);
 
     m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context,
                                           "user-content-manager", content, "settings", settings,

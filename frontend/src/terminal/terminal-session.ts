@@ -26,6 +26,7 @@ import {
     connectFailureLine,
     decodeBase64,
     exitLine,
+    joinChunks,
     parseOsc7Path,
     recentLineCount,
     recentOutputText,
@@ -92,6 +93,8 @@ export class TerminalSession {
     private m_unregisterOutput: (() => void) | null = null;
     private m_unexpose: (() => void) | null = null;
     private readonly m_origin = new InputOriginTracker();
+    /** Output of the delivery being run, written together once it has run. */
+    private m_pending: Uint8Array[] = [];
 
     constructor(
         private readonly m_host: HTMLElement,
@@ -372,15 +375,36 @@ export class TerminalSession {
     private onDataEvent(payload: SshEventMap["ssh-data"]): void {
         const data = typeof payload.data === "string" ? payload.data : String(payload.data ?? "");
         const bytes = decodeBase64(data);
-        // Each chunk is acknowledged once the emulator has written it, so the back end can
-        // pause reading while too much output is waiting.
-        const written = bytes ? bytes.length : base64ByteLength(data);
-        this.terminal.write(bytes ?? data, () => {
-            if (!this.m_disposed) acknowledgeOutput(this.sessionId, written);
+        if (!bytes) {
+            this.flushOutput();
+            this.writeAcknowledged(data, base64ByteLength(data));
+            return;
+        }
+        // The shell hands over many events in one delivery; they are written with one call once
+        // the delivery has run, which keeps the emulator's per-write work off the flood.
+        this.m_pending.push(bytes);
+        if (this.m_pending.length === 1) queueMicrotask(() => this.flushOutput());
+    }
+
+    private flushOutput(): void {
+        if (this.m_pending.length === 0) return;
+        const bytes = joinChunks(this.m_pending);
+        this.m_pending = [];
+        if (!this.m_disposed) this.writeAcknowledged(bytes, bytes.length);
+    }
+
+    /**
+     * Each write is acknowledged once the emulator has parsed it, so the back end can pause
+     * reading while too much output is waiting.
+     */
+    private writeAcknowledged(data: Uint8Array | string, bytes: number): void {
+        this.terminal.write(data, () => {
+            if (!this.m_disposed) acknowledgeOutput(this.sessionId, bytes);
         });
     }
 
     private onExitEvent(payload: SshEventMap["ssh-exit"]): void {
+        this.flushOutput();
         this.m_ended = true;
         this.m_connected = false;
         const message = typeof payload.message === "string" ? payload.message : "";
