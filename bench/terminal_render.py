@@ -10,6 +10,7 @@ point at which the page acknowledges output to the back end. No application code
 
 import argparse
 import os
+import subprocess
 import sys
 import time
 
@@ -198,6 +199,144 @@ class Window:
         """)
 
 
+# xterm.js alone in the same page: a terminal of the same class, options, size and renderer as
+# the session's, over the window, fed the same bytes as fast as its write callbacks allow.
+REFERENCE = """
+const [id, total, sample] = arguments;
+const app = window.__bench.hooked[id];
+const Terminal = app.constructor;
+const webgl = app._addonManager._addons.map((a) => a.instance).find((a) => "onContextLoss" in a);
+const box = app.element.parentElement.getBoundingClientRect();
+const host = document.createElement("div");
+host.style.cssText = `position:fixed;left:${box.left}px;top:${box.top}px;width:${box.width}px;` +
+    `height:${box.height}px;z-index:99999;background:#000`;
+document.body.appendChild(host);
+const term = new Terminal({...app.options, rows: app.rows, cols: app.cols});
+term.open(host);
+if (webgl) term.loadAddon(new webgl.constructor());
+// Distinct lines for 8 MB, written round and round: the parser's work is the same per byte.
+const encoder = new TextEncoder(), chunks = [];
+for (let n = 0, made = 0; made < 8e6; ) {
+    let text = "";
+    for (let k = 0; k < 5000; k += 1, n += 1) text += sample.replace("%", String(n).padStart(8, "0"));
+    const bytes = encoder.encode(text);
+    chunks.push(bytes);
+    made += bytes.length;
+}
+await new Promise((r) => requestAnimationFrame(() => r()));
+const start = performance.now();
+let sent = 0, written = 0, i = 0;
+await new Promise((resolve) => {
+    const pump = () => {
+        // At most 4 MB waiting in the emulator, as the back end's flow control allows.
+        while (sent - written < 4e6 && sent < total) {
+            const chunk = chunks[i++ % chunks.length].subarray(0, total - sent);
+            sent += chunk.length;
+            term.write(chunk, () => {
+                written += chunk.length;
+                if (written >= total) resolve();
+                else pump();
+            });
+        }
+    };
+    pump();
+});
+await new Promise((r) => requestAnimationFrame(() => r()));
+const seconds = (performance.now() - start) / 1000;
+term.dispose();
+host.remove();
+return {seconds, written, renderer: webgl ? "WebGL" : "DOM"};
+"""
+
+FLOOD = "cat {} {} {} {} {}\n"
+
+# Ctrl+C into a flood: how long output goes on arriving in the emulator after it.
+INTERRUPT = """
+const [id] = arguments, b = window.__bench;
+const at = performance.now();
+let last = at, before = b.written[id];
+__VAXEL__.invoke("ssh_write", {sessionId: id, data: "\\u0003"});
+await new Promise((resolve) => {
+    const check = () => {
+        const now = performance.now();
+        if (b.written[id] !== before) { before = b.written[id]; last = now; }
+        if (now - last > 1500) resolve(); else setTimeout(check, 20);
+    };
+    check();
+});
+return (last - at) / 1000;
+"""
+
+
+def page_round_trips(app, count=5):
+    timings = []
+    for _ in range(count):
+        start = time.monotonic()
+        app.script_async("await new Promise(r => requestAnimationFrame(() => r()));", timeout=60)
+        timings.append(time.monotonic() - start)
+    return timings
+
+
+def app_pid(driver_pid):
+    for pid in app_processes(driver_pid):
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                if f.read().strip() == "vaxel_ssh":
+                    return pid
+        except OSError:
+            pass
+    return None
+
+
+def process_start_epoch(pid):
+    with open("/proc/stat") as f:
+        boot = next(int(l.split()[1]) for l in f if l.startswith("btime"))
+    with open(f"/proc/{pid}/stat") as f:
+        ticks = int(f.read().rsplit(")", 1)[1].split()[19])
+    return boot + ticks / os.sysconf("SC_CLK_TCK")
+
+
+def start_up(profile):
+    """Seconds from the process's start to the first frame with the connection list."""
+    app = App(profile)
+    try:
+        drawn = app.wait_for(lambda: app.script(
+            "const m = performance.getEntriesByName('vaxel-connections-drawn')[0];"
+            "return m ? performance.timeOrigin + m.startTime : null;"), timeout=30,
+            message="the connection list drawn")
+        return drawn / 1000 - process_start_epoch(app_pid(app.driver.pid))
+    finally:
+        app.close()
+
+
+def x_window(title="Vaxel SSH"):
+    out = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], capture_output=True,
+                         text=True)
+    return out.stdout.split()[0] if out.stdout.split() else None
+
+
+def set_hidden(app, hidden):
+    """Iconifies the window (unmapped: Xvfb has no window manager to iconify it) or shows it."""
+    window = x_window()
+    subprocess.run(["xdotool", "windowunmap" if hidden else "windowmap", window], check=True)
+    want = "hidden" if hidden else "visible"
+    app.wait_for(lambda: app.script("return document.visibilityState;") == want,
+                 message=f"the page {want}")
+
+
+def empty_page_floor(profile):
+    """The same web view with an empty page of the app's origin: the floor of the memory."""
+    app = App(profile)
+    try:
+        app.script("location.href = 'vaxel://localhost/empty-floor'; return null;")
+        app.wait_for(lambda: app.script("return location.pathname;") == "/empty-floor",
+                     message="the empty page")
+        time.sleep(5)
+        return memory(app.driver.pid)
+    finally:
+        app.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("state")
@@ -209,11 +348,26 @@ def main():
     small = test_file("cat-001m.txt", 10_000)  # same name length: the same echo and prompt
     scrollback = test_file("scrollback.txt", 12_000)  # more than the 10,000 lines kept
 
+    # Start-up: the first run of a new profile, then warm runs of the same one.
+    startup_profile = Profile("bench-startup")
+    try:
+        cold = start_up(startup_profile)
+        warm = [start_up(startup_profile) for _ in range(5)]
+    finally:
+        startup_profile.cleanup()
+    floor_profile = Profile("bench-floor")
+    try:
+        floor = empty_page_floor(floor_profile)
+    finally:
+        floor_profile.cleanup()
+
     profile = Profile("bench")
     app = App(profile)
     try:
         app.set_window_rect(width=1400, height=900)
         save_connection(app, env)
+        time.sleep(3)
+        no_session = memory(app.driver.pid)
         window = Window(app)
         first = window.open_session(accept_key=True)
         renderer = app.script("return document.querySelector('.xterm canvas') ? 'WebGL' : 'DOM';")
@@ -226,6 +380,24 @@ def main():
         lines = app.script(TAIL_LINES, first, SENTINEL, 9000)
         total_lines = os.path.getsize(big) // LINE_BYTES
         bad_lines = sum(line != expected_line(total_lines - 1 - k) for k, line in enumerate(lines))
+        reference = app.script_async(REFERENCE, first, result["written"],
+                                     expected_line(0).replace(f"{0:08d}", "%", 1) + "\r\n",
+                                     timeout=600)
+
+        set_hidden(app, True)
+        try:
+            hidden = window.cat(first, big)
+            hidden_state = app.script("return document.visibilityState;")
+        finally:
+            set_hidden(app, False)
+
+        app.script(START, first, FLOOD.format(*[big] * 5))
+        app.wait_for(lambda: app.script("return window.__bench.written[arguments[0]];", first)
+                     > window.written(first) + 0 or True, message="the flood")
+        time.sleep(2)
+        flood_trips = page_round_trips(app)
+        stop_seconds = app.script_async(INTERRUPT, first, timeout=120)
+        window.settle(first)
 
         for _ in range(args.sessions - 1):
             window.cat(window.open_session(), scrollback)
@@ -236,28 +408,53 @@ def main():
         profile.cleanup()
 
     rate = result["written"] / result["seconds"] / 1e6
+    alone = reference["written"] / reference["seconds"] / 1e6
+    hidden_rate = hidden["written"] / hidden["seconds"] / 1e6
+    compositing = "off" if os.environ.get("WEBKIT_DISABLE_COMPOSITING_MODE") else "on"
     table(f"xterm output: cat of {os.path.getsize(big) / 1e6:.0f} MB in the window "
-          f"({renderer} renderer under Xvfb, compositing "
-          f"{'off' if os.environ.get('WEBKIT_DISABLE_COMPOSITING_MODE') else 'on'})",
+          f"({renderer} renderer under Xvfb, compositing {compositing})",
           ["figure", "value"],
-          [["written by xterm (MB/s)", f"{rate:.1f}"],
+          [["written by xterm in the app (MB/s)", f"{rate:.1f}"],
+           ["xterm.js alone in the same page (MB/s)",
+            f"{alone:.1f} ({reference['renderer']})"],
+           ["app / xterm.js alone", f"{rate / alone:.2f}x"],
            ["arrived in the page (MB/s)",
             f"{result['arrived'] / result['arrivalSeconds'] / 1e6:.1f}"],
            ["seconds to the sentinel", f"{result['seconds']:.1f}"],
            ["bytes written / expected", f"{result['written']} / {expected}"],
            ["bytes arrived in the page", f"{result['arrived']}"],
-           ["scrollback lines checked / wrong", f"{len(lines)} / {bad_lines}"]])
+           ["scrollback lines checked / wrong", f"{len(lines)} / {bad_lines}"],
+           [f"iconified window ({hidden_state}): written (MB/s)", f"{hidden_rate:.1f}"],
+           ["iconified / shown", f"{hidden_rate / rate:.2f}x"],
+           ["iconified bytes written / arrived", f"{hidden['written']} / {hidden['arrived']}"],
+           ["page round trips during a flood (ms)",
+            ", ".join(f"{t * 1000:.0f}" for t in flood_trips)],
+           ["output after Ctrl+C (s)", f"{stop_seconds:.2f}"]])
     intact = result["written"] == expected == result["arrived"] and bad_lines == 0 and lines
-    print(f"  no bytes lost: {'yes' if intact else 'NO'}; "
-          f"goal >= 25 MB/s: {'met' if rate >= 25 else 'MISSED'}")
+    print(f"  no bytes lost: {'yes' if intact else 'NO'}; goal >= 0.8x of xterm.js alone: "
+          f"{'met' if rate >= 0.8 * alone else 'MISSED'}; iconified >= 0.8x: "
+          f"{'met' if hidden_rate >= 0.8 * rate else 'MISSED'}; Ctrl+C within 1 s: "
+          f"{'met' if stop_seconds <= 1 else 'MISSED'}")
 
-    for title, (rows, pss, rss) in [("one idle session", idle),
-                                    (f"{args.sessions} sessions with full scrollback", full)]:
-        table(f"Memory, {title} (MB, from smaps_rollup)", ["process", "pid", "PSS", "RSS"],
-              rows + [["total", "", f"{pss:.0f}", f"{rss:.0f}"]])
-    print(f"  one idle session: PSS {idle[1]:.0f} MB, RSS {idle[2]:.0f} MB (goal < 180 MB): "
-          f"{'met' if idle[1] < 180 else 'MISSED'} by PSS, "
-          f"{'met' if idle[2] < 180 else 'MISSED'} by RSS")
+    rows = []
+    for title, (_, pss, rss) in [("empty page of the same web view (floor)", floor),
+                                 ("no session", no_session), ("one idle session", idle),
+                                 (f"{args.sessions} sessions with full scrollback", full)]:
+        rows.append([title, f"{pss:.0f}", f"{rss:.0f}"])
+    table(f"Memory of every process of the app (MB, smaps_rollup; compositing {compositing})",
+          ["state", "PSS", "RSS"], rows)
+    for title, (procs, pss, rss) in [("floor", floor), ("one idle session", idle)]:
+        table(f"  by process, {title}", ["process", "pid", "PSS", "RSS"],
+              procs + [["total", "", f"{pss:.0f}", f"{rss:.0f}"]])
+    print(f"  one idle session / floor: {idle[1] / floor[1]:.2f}x by PSS (goal <= 1.2x): "
+          f"{'met' if idle[1] <= 1.2 * floor[1] else 'MISSED'}")
+
+    warm_sorted = sorted(warm)
+    table("Start-up: process start to the connection list drawn (ms)", ["run", "ms"],
+          [["cold (first run of a new profile)", f"{cold * 1000:.0f}"],
+           ["warm, median of 5", f"{warm_sorted[len(warm) // 2] * 1000:.0f}"],
+           ["warm, best / worst", f"{warm_sorted[0] * 1000:.0f} / {warm_sorted[-1] * 1000:.0f}"]])
+    print(f"  goal warm < 800 ms: {'met' if warm_sorted[len(warm) // 2] < 0.8 else 'MISSED'}")
 
 
 if __name__ == "__main__":

@@ -19,6 +19,7 @@ import type { HighlightRule } from "./highlight-rules";
 import { clipboardAction } from "./clipboard-keys";
 import { InputOriginTracker, routeInput } from "./input-origin";
 import type { TerminalPalette } from "./terminal-colors";
+import { SourceEchoFilter } from "./source-echo";
 import { registerTerminalOutput } from "./terminal-output-registry";
 import { exposeTerminal } from "./terminal-probe";
 import {
@@ -95,6 +96,9 @@ export class TerminalSession {
     private readonly m_origin = new InputOriginTracker();
     /** Output of the delivery being run, written together once it has run. */
     private m_pending: Uint8Array[] = [];
+    private m_pendingCount = 0;
+    private m_flushQueued = false;
+    private readonly m_echo = new SourceEchoFilter();
 
     constructor(
         private readonly m_host: HTMLElement,
@@ -376,21 +380,35 @@ export class TerminalSession {
         const data = typeof payload.data === "string" ? payload.data : String(payload.data ?? "");
         const bytes = decodeBase64(data);
         if (!bytes) {
+            this.queueOutput(this.m_echo.flush(), 0);
             this.flushOutput();
             this.writeAcknowledged(data, base64ByteLength(data));
             return;
         }
+        this.queueOutput(this.m_echo.feed(bytes), bytes.length);
+    }
+
+    /** `counted` is what the back end sent for it, acknowledged even where nothing is shown. */
+    private queueOutput(bytes: Uint8Array, counted: number): void {
+        if (bytes.length > 0) this.m_pending.push(bytes);
+        this.m_pendingCount += counted;
         // The shell hands over many events in one delivery; they are written with one call once
         // the delivery has run, which keeps the emulator's per-write work off the flood.
-        this.m_pending.push(bytes);
-        if (this.m_pending.length === 1) queueMicrotask(() => this.flushOutput());
+        if (!this.m_flushQueued && this.m_pendingCount + bytes.length > 0) {
+            this.m_flushQueued = true;
+            queueMicrotask(() => this.flushOutput());
+        }
     }
 
     private flushOutput(): void {
-        if (this.m_pending.length === 0) return;
-        const bytes = joinChunks(this.m_pending);
+        this.m_flushQueued = false;
+        const count = this.m_pendingCount;
+        const chunks = this.m_pending;
         this.m_pending = [];
-        if (!this.m_disposed) this.writeAcknowledged(bytes, bytes.length);
+        this.m_pendingCount = 0;
+        if (this.m_disposed || (chunks.length === 0 && count === 0)) return;
+        if (chunks.length === 0) acknowledgeOutput(this.sessionId, count);
+        else this.writeAcknowledged(joinChunks(chunks), count);
     }
 
     /**
@@ -404,6 +422,7 @@ export class TerminalSession {
     }
 
     private onExitEvent(payload: SshEventMap["ssh-exit"]): void {
+        this.queueOutput(this.m_echo.flush(), 0);
         this.flushOutput();
         this.m_ended = true;
         this.m_connected = false;
