@@ -309,19 +309,24 @@ def start_up(profile):
         app.close()
 
 
-def x_window(title="Vaxel SSH"):
-    out = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], capture_output=True,
-                         text=True)
-    return out.stdout.split()[0] if out.stdout.split() else None
+def shown_windows():
+    """The app's viewable X windows (its toplevel; not GTK's unmapped leader window)."""
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Vaxel SSH"],
+                         capture_output=True, text=True)
+    return out.stdout.split()
 
 
-def set_hidden(app, hidden):
-    """Iconifies the window (unmapped: Xvfb has no window manager to iconify it) or shows it."""
-    window = x_window()
-    subprocess.run(["xdotool", "windowunmap" if hidden else "windowmap", window], check=True)
+def set_hidden(app, windows):
+    """Iconifies the window (unmapped: Xvfb has no window manager to iconify it), or shows the
+    windows hidden before; returns the windows hidden."""
+    hidden = windows is None
+    windows = shown_windows() if hidden else windows
+    for window in windows:
+        subprocess.run(["xdotool", "windowunmap" if hidden else "windowmap", window], check=True)
     want = "hidden" if hidden else "visible"
     app.wait_for(lambda: app.script("return document.visibilityState;") == want,
                  message=f"the page {want}")
+    return windows
 
 
 def empty_page_floor(profile):
@@ -384,17 +389,17 @@ def main():
                                      expected_line(0).replace(f"{0:08d}", "%", 1) + "\r\n",
                                      timeout=600)
 
-        set_hidden(app, True)
+        windows = set_hidden(app, None)
         try:
             hidden = window.cat(first, big)
             hidden_state = app.script("return document.visibilityState;")
         finally:
-            set_hidden(app, False)
+            set_hidden(app, windows)
 
+        before = window.written(first)
         app.script(START, first, FLOOD.format(*[big] * 5))
-        app.wait_for(lambda: app.script("return window.__bench.written[arguments[0]];", first)
-                     > window.written(first) + 0 or True, message="the flood")
-        time.sleep(2)
+        app.wait_for(lambda: window.written(first) > before + 20e6, timeout=60,
+                     message="the flood under way")
         flood_trips = page_round_trips(app)
         stop_seconds = app.script_async(INTERRUPT, first, timeout=120)
         window.settle(first)

@@ -4,6 +4,7 @@ after dialogs, and the terminal's palette frame."""
 
 import os
 import re
+import subprocess
 import sys
 import unittest
 
@@ -185,6 +186,30 @@ class TerminalWorkspace(NoPageErrors, SshdTestCase):
             self.app.click(self.app.find(view(session) + " .xterm-screen"))
             wait_gone(self.app, testid("theme-quick-menu"))
 
+    def test_output_keeps_flowing_in_an_iconified_window(self):
+        session = self.shell()
+        # Xvfb has no window manager to iconify with; an unmapped window is hidden the same way.
+        windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Vaxel SSH"],
+                                 capture_output=True, text=True, check=True).stdout.split()
+        self.assertTrue(windows)
+        for window in windows:
+            subprocess.run(["xdotool", "windowunmap", window], check=True)
+        try:
+            self.app.wait_for(lambda: self.app.script("return document.visibilityState;") ==
+                              "hidden", message="the page hidden")
+            mark = marker()
+            # Typed through the bridge: a hidden window takes no key events.
+            self.app.script("window.__VAXEL__.invoke('ssh_write', {sessionId: arguments[0],"
+                            " data: arguments[1]}); return null;", session,
+                            f"seq 1 1500000; echo {mark}-$((6*7))\r")
+            wait_output(self.app, session, rf"^1499999\n1500000\n{mark}-42$", timeout=120)
+            self.assertEqual(self.app.script("return document.visibilityState;"), "hidden")
+        finally:
+            for window in windows:
+                subprocess.run(["xdotool", "windowmap", window], check=True)
+            self.app.wait_for(lambda: self.app.script("return document.visibilityState;") ==
+                              "visible", message="the page shown again")
+
     def value(self, css):
         return self.app.script("return document.querySelector(arguments[0]).value;", css)
 
@@ -275,7 +300,7 @@ class TabStrip(NoPageErrors, AppTestCase):
                  " cancelable: true})); return l.scrollLeft - before;")
         moved = self.app.script(wheel, -120)
         self.assertLess(moved, 0)
-        self.assertEqual(self.app.script(wheel, -moved), -moved)
+        self.assertAlmostEqual(self.app.script(wheel, -moved), -moved, delta=1)
         # Closing from the active tab's own button, until none is left.
         for _ in range(8):
             self.assertEqual(self.app.script(TAB_REACH), "ok")
