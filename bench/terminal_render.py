@@ -288,6 +288,28 @@ def app_pid(driver_pid):
     return None
 
 
+def cpu_seconds(driver_pid):
+    """CPU time so far of each of the app's processes, by name (user and system)."""
+    seconds = {}
+    for pid in app_processes(driver_pid):
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                name = f.read().strip()
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        ticks = int(fields[11]) + int(fields[12])
+        seconds[name] = seconds.get(name, 0) + ticks / os.sysconf("SC_CLK_TCK")
+    return seconds
+
+
+def cpu_per_mb(before, after, mb):
+    """Milliseconds of CPU per MB written, by process."""
+    return ", ".join(f"{name} {(after[name] - before.get(name, 0)) * 1000 / mb:.0f}"
+                     for name in sorted(after))
+
+
 def process_start_epoch(pid):
     with open("/proc/stat") as f:
         boot = next(int(l.split()[1]) for l in f if l.startswith("btime"))
@@ -380,14 +402,18 @@ def main():
         idle = memory(app.driver.pid)
 
         calibration = window.cat(first, small)
+        cpu_before = cpu_seconds(app.driver.pid)
         result = window.cat(first, big)
+        cpu_app = cpu_per_mb(cpu_before, cpu_seconds(app.driver.pid), result["written"] / 1e6)
         expected = calibration["written"] + pty_bytes(big) - pty_bytes(small)
         lines = app.script(TAIL_LINES, first, SENTINEL, 9000)
         total_lines = os.path.getsize(big) // LINE_BYTES
         bad_lines = sum(line != expected_line(total_lines - 1 - k) for k, line in enumerate(lines))
+        cpu_before = cpu_seconds(app.driver.pid)
         reference = app.script_async(REFERENCE, first, result["written"],
                                      expected_line(0).replace(f"{0:08d}", "%", 1) + "\r\n",
                                      timeout=600)
+        cpu_alone = cpu_per_mb(cpu_before, cpu_seconds(app.driver.pid), result["written"] / 1e6)
 
         windows = set_hidden(app, None)
         try:
@@ -423,6 +449,8 @@ def main():
            ["xterm.js alone in the same page (MB/s)",
             f"{alone:.1f} ({reference['renderer']})"],
            ["app / xterm.js alone", f"{rate / alone:.2f}x"],
+           ["CPU ms per MB, app", cpu_app],
+           ["CPU ms per MB, xterm.js alone", cpu_alone],
            ["arrived in the page (MB/s)",
             f"{result['arrived'] / result['arrivalSeconds'] / 1e6:.1f}"],
            ["seconds to the sentinel", f"{result['seconds']:.1f}"],

@@ -186,6 +186,27 @@ class TerminalWorkspace(NoPageErrors, SshdTestCase):
             self.app.click(self.app.find(view(session) + " .xterm-screen"))
             wait_gone(self.app, testid("theme-quick-menu"))
 
+    def test_a_new_highlight_rule_is_scrolled_into_view(self):
+        self.open_theme_menu()
+        self.app.click(self.app.find(testid("theme-quick-menu") + " .theme-quick-footer button"))
+        modal = testid("terminal-palette-modal")
+        wait_element(self.app, modal)
+        self.app.click(self.app.find(modal + " .palette-tabs button:last-child"))
+        add = wait_element(self.app, testid("highlight-add-rule"))
+        try:
+            for _ in range(12):
+                self.app.click(add)
+                self.assertTrue(self.app.script(
+                    "const item = document.querySelector('[data-testid=highlight-rule-item]"
+                    "[aria-selected=true]'); const list = item.closest('ul');"
+                    "const a = item.getBoundingClientRect(), b = list.getBoundingClientRect();"
+                    "return item === list.lastElementChild && a.top >= b.top - 0.5 &&"
+                    " a.bottom <= b.bottom + 0.5;"), "the new rule is out of sight")
+        finally:
+            self.app.click(self.app.find(modal + " .highlight-reset"))
+            self.press(ESCAPE)
+            wait_gone(self.app, modal)
+
     def test_output_keeps_flowing_in_an_iconified_window(self):
         session = self.shell()
         # Xvfb has no window manager to iconify with; an unmapped window is hidden the same way.

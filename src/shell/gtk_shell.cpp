@@ -188,6 +188,12 @@ Result<void> GtkShell::build() {
     webkit_settings_set_enable_webgl(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     disable_hidden_page_timer_throttling(settings);
+    // Measured under Xvfb with 200 MB of cat: composited, the terminal writes 37 MB/s and
+    // Ctrl+C ends the flood in 0.9 s; without compositing (policy NEVER) the page needs about
+    // 165 MB less PSS for one idle session (241 against 405 MB) and starts 0.1 s sooner, but
+    // writes only 26 MB/s and takes 1.8 s to stop. The terminal's speed decides.
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
 
     m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context,
                                           "user-content-manager", content, "settings", settings,
