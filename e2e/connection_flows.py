@@ -81,7 +81,12 @@ def hover(app, css):
 
 def click_hovered(app, container, button):
     hover(app, container)
-    app.click(app.find(f"{container} {button}"))
+    css = f"{container} {button}"
+    # The hover takes effect a frame later on a loaded machine.
+    app.wait_for(lambda: app.script(
+        "const b = document.querySelector(arguments[0]); return !!b && b.getClientRects().length > 0;",
+        css), message=f"{css} shown on hover")
+    app.click(app.find(css))
 
 
 def value_of(app, css):
