@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace vaxel::msg {
+namespace vaxel::background_text {
 
 inline constexpr std::string_view not_a_window = "current webview is not a WebviewWindow";
 inline constexpr std::string_view unknown_face = "unknown RIZ Ivevi icon: {}";
@@ -17,4 +17,4 @@ inline constexpr std::string_view image_bad_format =
     "请选择 PNG / JPG / WebP / GIF / BMP / AVIF 格式的图片";
 inline constexpr std::string_view image_read_failed = "读取图片文件失败 {}：{}";
 
-} // namespace vaxel::msg
+} // namespace vaxel::background_text

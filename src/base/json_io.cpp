@@ -60,8 +60,9 @@ std::string strip_exception_prefix(std::string message) {
 // Builds the document like the library's own reader, but refuses a key given twice.
 class StrictBuilder : public nlohmann::json_sax<Json> {
 public:
-    StrictBuilder(std::string_view text, const char **reached, TopLevelDuplicates top)
-        : m_text(text), m_reached(reached), m_top(top) {}
+    StrictBuilder(std::string_view text, const char **reached, TopLevelDuplicates top,
+                  std::size_t max_depth)
+        : m_text(text), m_reached(reached), m_top(top), m_max_depth(max_depth) {}
 
     bool null() override { return put(Json(nullptr)); }
     bool boolean(bool v) override { return put(Json(v)); }
@@ -118,6 +119,12 @@ private:
         return true;
     }
     bool open(Json container) {
+        if (m_stack.size() >= m_max_depth) {
+            std::size_t offset = std::size_t(*m_reached - m_text.data());
+            m_error = fill("nesting deeper than {} levels at {}", std::to_string(m_max_depth),
+                           position_text(m_text, offset));
+            return false;
+        }
         m_stack.push_back(place(std::move(container)));
         return true;
     }
@@ -129,6 +136,7 @@ private:
     std::string_view m_text;
     const char **m_reached;
     TopLevelDuplicates m_top;
+    std::size_t m_max_depth;
     Json m_root;
     std::vector<Json *> m_stack;
     std::string m_key;
@@ -137,13 +145,14 @@ private:
 
 } // namespace
 
-Result<Json> parse_json_strict(std::string_view text, TopLevelDuplicates top) {
+Result<Json> parse_json_strict(std::string_view text, TopLevelDuplicates top,
+                               std::size_t max_depth) {
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
         return error("syntax error at line 1, column 1: unexpected byte order mark");
     const char *reached = text.data();
     CountingIterator first{text.data(), &reached};
     CountingIterator last{text.data() + text.size(), &reached};
-    StrictBuilder builder(text, &reached, top);
+    StrictBuilder builder(text, &reached, top, max_depth);
     bool ok = false;
     try {
         ok = Json::sax_parse(first, last, &builder, nlohmann::detail::input_format_t::json, true,

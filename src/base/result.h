@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -48,6 +49,8 @@ private:
 };
 
 inline CommandError error(std::string message) { return CommandError{std::move(message)}; }
+inline CommandError error(std::string_view message) { return CommandError{std::string(message)}; }
+inline CommandError error(const char *message) { return CommandError{message}; }
 
 } // namespace vaxel
 

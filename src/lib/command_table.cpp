@@ -1,5 +1,6 @@
 #include "lib/command_table.h"
 
+#include "ai/ai.h"
 #include "background/appearance.h"
 #include "ssh/host_key.h"
 #include "ssh/ssh_commands.h"
@@ -12,6 +13,15 @@ namespace vaxel {
 std::span<const CommandRow> command_table() {
     // Every command of the surface, each pointing at its body. Commands are matched by their
     // name's length first and then byte for byte (exact, case-sensitive).
+    //
+    // Where code runs:
+    // - a sync body (second column) runs on the GTK main thread inside the page's call, so it
+    //   must be short; it blocks the window while it runs;
+    // - an async body (third column) is moved to the runtime and answers later, on the worker
+    //   pool, or on the blocking pool when its row says so (long network or disk work);
+    // - a terminal session runs on a thread of its own from connect to exit, owned by the
+    //   session registry, which stops and joins them all before the window goes away;
+    // - answers and events reach the page only through the shell's post to the main thread.
     static const std::vector<CommandRow> rows = {
         {"list_connections", list_connections},
         {"save_connection", save_connection},
@@ -28,6 +38,10 @@ std::span<const CommandRow> command_table() {
         {"ssh_resize", ssh_resize},
         {"ssh_disconnect", ssh_disconnect},
         {"ssh_host_key_response", ssh_host_key_response},
+        // AI assistant.
+        {"get_ai_settings", get_ai_settings},
+        {"save_ai_settings", save_ai_settings},
+        {"ai_chat", nullptr, ai_chat, RunsOn::BlockingPool},
     };
     return rows;
 }

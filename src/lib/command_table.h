@@ -15,10 +15,15 @@ using SyncBody = Result<Json> (*)(AppHandle& app, const CommandArgs& args);
 // An asynchronous body runs as a task on the runtime and answers through the responder, once.
 using AsyncBody = void (*)(AppHandle app, CommandArgs args, Responder respond);
 
+// Where an asynchronous body runs. Workers never sit in a long wait (timers and short steps
+// only); a body that blocks on the network or the disk for long runs on the blocking pool.
+enum class RunsOn { Workers, BlockingPool };
+
 struct CommandRow {
     std::string_view name;
     SyncBody sync = nullptr;
     AsyncBody async = nullptr;
+    RunsOn runs_on = RunsOn::Workers;
 };
 
 std::span<const CommandRow> command_table();

@@ -53,11 +53,15 @@ bool dispatch_from(std::span<const CommandRow> table, AppHandle app, CommandCall
         return true;
     }
     // Nothing but moving the call happens on the main thread for an async command.
-    Runtime::global().spawn([app, body = row->async, name = row->name,
-                             args = std::move(call.args), respond = std::move(call.respond)] {
+    auto task = [app, body = row->async, name = row->name, args = std::move(call.args),
+                 respond = std::move(call.respond)]() mutable {
         guarded_run(name, respond,
                     [&] { body(app, CommandArgs(std::string(name), std::move(args)), respond); });
-    });
+    };
+    if (row->runs_on == RunsOn::BlockingPool)
+        Runtime::global().spawn_blocking(std::move(task));
+    else
+        Runtime::global().spawn(std::move(task));
     return true;
 }
 

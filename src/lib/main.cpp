@@ -1,8 +1,10 @@
+#include "ai/ai.h"
 #include "lib/run_application.h"
 
 #include <cstring>
 
 int main(int argc, char** argv) {
+    vaxel::start_http_client();
     vaxel::RunOptions options;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--automation") == 0)

@@ -1,4 +1,5 @@
 #include "lib/run_application.h"
+#include "lib/secret_store_choice.h"
 
 #include "base/z85.h"
 #include "lib/application.h"

@@ -1,10 +1,6 @@
 // The program's main routine: the invoke key, the application builder, the context, the window.
 #pragma once
 
-#include "state/secret_store.h"
-
-#include <memory>
-
 namespace vaxel {
 
 struct RunOptions {
@@ -12,8 +8,5 @@ struct RunOptions {
 };
 
 int run_application(const RunOptions& options);
-
-// The real secret store of the desktop session.
-std::unique_ptr<SecretStore> make_secret_store();
 
 } // namespace vaxel

@@ -1,4 +1,4 @@
-#include "lib/run_application.h"
+#include "lib/secret_store_choice.h"
 #include "state/libsecret_store.h"
 
 namespace vaxel {

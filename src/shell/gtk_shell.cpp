@@ -207,6 +207,7 @@ Result<void> GtkShell::build() {
     g_signal_connect(m_view, "load-changed", G_CALLBACK(load_changed), this);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(web_process_terminated), this);
     m_events.attach(m_view);
+    install_file_drop();
 
     build_window();
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));

@@ -66,6 +66,9 @@ public:
     void run_shell_function(std::string_view name, const Json& args,
                             WebKitScriptMessageReply* reply, JSCContext* js);
 
+    // Files dropped from other programs (file_drop.cpp)
+    void install_file_drop();
+
     // Served files (asset_scheme.cpp)
     void serve(WebKitURISchemeRequest* request);
 

@@ -63,13 +63,7 @@ bool present(const std::optional<std::string> &value) {
 // Replaces the record with the same id in place or appends it; returns a copy of the list.
 std::vector<Connection> put_connection(AppState &state, const Connection &record) {
     return state.connections.with([&](std::vector<Connection> &list) {
-        for (auto &c : list) {
-            if (c.id == record.id) {
-                c = record;
-                return list;
-            }
-        }
-        list.push_back(record);
+        upsert_by_id(list, record);
         return list;
     });
 }
@@ -94,20 +88,20 @@ Result<Json> save_connection(AppHandle &app, const CommandArgs &args) {
     std::string username = trim(in.username);
     std::optional<std::string> key_path = normalise_key_path(in.key_path);
     if (host.empty())
-        return error(std::string(msg::host_empty));
+        return error(std::string(state_text::host_empty));
     if (contains_white_space(host))
-        return error(std::string(msg::host_blank_inside));
+        return error(std::string(state_text::host_blank_inside));
     if (in.port == 0)
-        return error(std::string(msg::port_zero));
+        return error(std::string(state_text::port_zero));
     if (username.empty())
-        return error(std::string(msg::username_empty));
+        return error(std::string(state_text::username_empty));
     if (contains_white_space(username))
-        return error(std::string(msg::username_blank_inside));
+        return error(std::string(state_text::username_blank_inside));
     std::optional<std::string> folder_id;
     if (in.folder_id && !is_blank(*in.folder_id)) {
         folder_id = trim(*in.folder_id);
         if (!folder_exists(state, *folder_id))
-            return error(std::string(msg::folder_missing));
+            return error(std::string(state_text::folder_missing));
     }
     std::optional<Connection> existing = find_connection(state, id);
 
@@ -120,12 +114,12 @@ Result<Json> save_connection(AppHandle &app, const CommandArgs &args) {
             TRY(write_saved_secret(secrets, id, k_secret_password, *in.password));
             record.has_password = true;
         } else if (!record.has_password) {
-            return error(std::string(msg::password_needed));
+            return error(std::string(state_text::password_needed));
         }
         record.key_path = existing ? existing->key_path : std::nullopt;
     } else {
         if (!key_path)
-            return error(std::string(msg::key_path_needed));
+            return error(std::string(state_text::key_path_needed));
         if (present(in.passphrase)) {
             TRY(write_saved_secret(secrets, id, k_secret_passphrase, *in.passphrase));
             record.has_passphrase = true;
@@ -163,7 +157,7 @@ Result<Json> delete_connection(AppHandle &app, const CommandArgs &args) {
             return list;
         });
         if (!found)
-            return error(std::string(msg::connection_missing));
+            return error(std::string(state_text::connection_missing));
         return write_connections_file(copy);
     }));
     SecretStore &secrets = secret_store_of(app);
@@ -177,11 +171,11 @@ Result<Json> duplicate_connection(AppHandle &app, const CommandArgs &args) {
     AppState &state = *app.state;
     auto source = find_connection(state, id);
     if (!source)
-        return error(std::string(msg::connection_missing));
+        return error(std::string(state_text::connection_missing));
 
     Connection copy = clone_connection(*source);
     copy.id = make_uuid_v4();
-    copy.name = source->name + std::string(msg::copy_suffix);
+    copy.name = source->name + std::string(state_text::copy_suffix);
     copy.has_password = false;
     copy.has_passphrase = false;
     copy.created_at = copy.updated_at = now_unix_millis();
@@ -207,14 +201,8 @@ Result<Json> duplicate_connection(AppHandle &app, const CommandArgs &args) {
 
     auto written = with_data_file_lock(DataFile::Connections, [&]() -> Result<void> {
         auto list = state.connections.with([&](std::vector<Connection> &l) {
-            auto at = l.end();
-            for (auto it = l.begin(); it != l.end(); ++it) {
-                if (it->id == id) {
-                    at = it + 1;
-                    break;
-                }
-            }
-            l.insert(at, copy);
+            const Connection *original = find_by_id(l, id);
+            l.insert(original ? l.begin() + (original - l.data()) + 1 : l.end(), copy);
             return l;
         });
         return write_connections_file(list);
@@ -239,7 +227,7 @@ Result<Json> move_connection(AppHandle &app, const CommandArgs &args) {
     if (folder_arg && !is_blank(*folder_arg)) {
         target = trim(*folder_arg);
         if (!folder_exists(state, *target))
-            return error(std::string(msg::target_folder_missing));
+            return error(std::string(state_text::target_folder_missing));
     }
     std::uint64_t now = now_unix_millis();
 
@@ -247,21 +235,18 @@ Result<Json> move_connection(AppHandle &app, const CommandArgs &args) {
     bool changed = false;
     TRY(with_data_file_lock(DataFile::Connections, [&]() -> Result<void> {
         auto list = state.connections.with([&](std::vector<Connection> &l) {
-            for (auto &c : l) {
-                if (c.id != connection_id)
-                    continue;
-                if (c.folder_id != target) {
-                    c.folder_id = target;
-                    c.updated_at = now;
+            if (Connection *c = find_by_id(l, connection_id)) {
+                if (c->folder_id != target) {
+                    c->folder_id = target;
+                    c->updated_at = now;
                     changed = true;
                 }
-                moved = clone_connection(c);
-                break;
+                moved = clone_connection(*c);
             }
             return changed ? l : std::vector<Connection>{};
         });
         if (!moved)
-            return error(std::string(msg::connection_missing));
+            return error(std::string(state_text::connection_missing));
         if (!changed)
             return {};
         return write_connections_file(list);

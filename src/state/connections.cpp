@@ -10,11 +10,8 @@ Connection clone_connection(const Connection &connection) {
 
 std::optional<Connection> find_connection(AppState &state, std::string_view id) {
     return state.connections.with([&](const std::vector<Connection> &list) {
-        for (const auto &c : list) {
-            if (c.id == id)
-                return std::optional<Connection>(clone_connection(c));
-        }
-        return std::optional<Connection>();
+        const Connection *found = find_by_id(list, id);
+        return found ? std::optional<Connection>(clone_connection(*found)) : std::nullopt;
     });
 }
 

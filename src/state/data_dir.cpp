@@ -24,7 +24,7 @@ Result<std::string> user_config_dir() {
         home = entry->pw_dir;
     }
     if (home.empty())
-        return error(fill(msg::data_dir_unresolved, "HOME is not set"));
+        return error(fill(state_text::data_dir_unresolved, "HOME is not set"));
     return home + "/.config";
 }
 
@@ -37,7 +37,7 @@ Result<std::string> app_data_dir() {
     std::string dir = base + "/" + std::string(k_app_identifier);
     auto created = create_folders(dir, 0700);
     if (!created.has_value())
-        return error(fill(msg::data_dir_uncreatable, dir, created.error().message));
+        return error(fill(state_text::data_dir_uncreatable, dir, created.error().message));
     return dir;
 }
 

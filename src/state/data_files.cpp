@@ -2,29 +2,25 @@
 
 #include "base/format.h"
 #include "base/ids.h"
-#include "base/json_io.h"
 #include "base/private_file.h"
+#include "base/text.h"
 #include "state/data_dir.h"
 #include "state/messages.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
-#include <mutex>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vaxel {
 
+DataFile DataFile::Connections{"connections.json"};
+DataFile DataFile::Folders{"folders.json"};
+DataFile DataFile::KnownHosts{"known_hosts.json"};
+
 namespace {
-
-struct FileSlot {
-    std::recursive_mutex write_lock;
-    bool keep_aside = false; // guarded by write_lock
-};
-
-FileSlot &slot(DataFile file) {
-    static std::array<FileSlot, 3> slots;
-    return slots[std::size_t(file)];
-}
 
 // Moves the old file out of the way once; a missing file needs nothing.
 Result<void> keep_old_file_aside(const std::string &path) {
@@ -34,48 +30,106 @@ Result<void> keep_old_file_aside(const std::string &path) {
     return {};
 }
 
-} // namespace
-
-std::string_view data_file_name(DataFile file) {
-    switch (file) {
-    case DataFile::Connections:
-        return "connections.json";
-    case DataFile::Folders:
-        return "folders.json";
-    case DataFile::KnownHosts:
-        return "known_hosts.json";
+bool is_temporary_name(std::string_view name) {
+    auto at = name.rfind(".tmp-");
+    if (at == std::string_view::npos || at == 0 || name.size() - at != 5 + 12)
+        return false;
+    for (char c : name.substr(at + 5)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
     }
-    return "";
+    return true;
 }
 
-Result<void> with_data_file_lock(DataFile file, const std::function<Result<void>()> &body) {
-    std::lock_guard lock(slot(file).write_lock);
+} // namespace
+
+Result<std::string> DataFile::path() const {
+    std::string dir = TRY(app_data_dir());
+    return dir + "/" + m_name;
+}
+
+Result<void> DataFile::with_lock(const std::function<Result<void>()> &body) const {
+    std::lock_guard lock(m_lock);
     return body();
 }
 
-void set_data_file_kept_aside_on_write(DataFile file, bool keep_aside) {
-    std::lock_guard lock(slot(file).write_lock);
-    slot(file).keep_aside = keep_aside;
+void DataFile::set_kept_aside_on_write(bool keep_aside) const {
+    std::lock_guard lock(m_lock);
+    m_keep_aside = keep_aside;
 }
 
-Result<void> write_data_file(DataFile file, const Json &content) {
-    FileSlot &s = slot(file);
-    std::lock_guard lock(s.write_lock);
-    std::string dir = TRY(app_data_dir());
+Result<void> DataFile::write(const Json &content) const {
+    std::lock_guard lock(m_lock);
+    std::string file = TRY(path());
     auto text = write_json_pretty(content);
     if (!text.has_value())
-        return error(fill(msg::serialise_failed, text.error().message));
-    std::string path = dir + "/" + std::string(data_file_name(file));
-    if (s.keep_aside) {
-        auto moved = keep_old_file_aside(path);
+        return error(fill(state_text::serialise_failed, text.error().message));
+    if (m_keep_aside) {
+        auto moved = keep_old_file_aside(file);
         if (!moved.has_value())
-            return error(fill(msg::write_failed, path, moved.error().message));
-        s.keep_aside = false;
+            return error(fill(state_text::write_failed, file, moved.error().message));
+        m_keep_aside = false;
     }
-    auto written = replace_file_contents(path, text.value(), 0600);
+    auto written = replace_file_contents(file, text.value(), m_mode);
     if (!written.has_value())
-        return error(fill(msg::write_failed, path, written.error().message));
+        return error(fill(state_text::write_failed, file, written.error().message));
     return {};
+}
+
+Result<std::optional<std::string>> DataFile::read_text() const {
+    std::string file = TRY(path());
+    // A link to a device or a FIFO would never end (or never start): only regular files count.
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return std::optional<std::string>{};
+        return error(system_error_text(errno));
+    }
+    if (!S_ISREG(info.st_mode))
+        return error("not a regular file");
+    std::string text;
+    if (int failed = read_file_bounded(file, k_data_file_limit, text)) {
+        if (failed == ENOENT)
+            return std::optional<std::string>{};
+        return error(system_error_text(failed));
+    }
+    if (text.size() > k_data_file_limit)
+        return error(fill("larger than {} bytes", std::to_string(k_data_file_limit)));
+    return std::optional<std::string>(std::move(text));
+}
+
+Result<std::optional<Json>> DataFile::read_json(TopLevelDuplicates top) const {
+    std::string file = TRY(path());
+    auto text = read_text();
+    if (!text.has_value())
+        return error(fill(state_text::data_unreadable, file, text.error().message));
+    if (!text.value())
+        return std::optional<Json>{};
+    if (!is_valid_utf8(*text.value()))
+        return error(fill(state_text::data_unreadable, file, "stream did not contain valid UTF-8"));
+    if (is_blank(*text.value()))
+        return std::optional<Json>{};
+    auto parsed = parse_json_strict(*text.value(), top);
+    if (!parsed.has_value())
+        return error(fill(state_text::data_unparsable, file, parsed.error().message));
+    return std::optional<Json>(parsed.release_value());
+}
+
+void remove_stale_temporary_files(const std::string &folder) {
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (dirent *entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (!is_temporary_name(name))
+            continue;
+        struct stat info {};
+        // Only plain files the writer made: never follow a link, never touch a folder.
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 } // namespace vaxel

@@ -42,22 +42,19 @@ Result<Json> save_folder(AppHandle &app, const CommandArgs &args) {
 
     std::string name = trim(raw_name);
     if (name.empty())
-        return error(std::string(msg::folder_name_empty));
+        return error(std::string(state_text::folder_name_empty));
     if (count_code_points(name) > k_max_folder_name)
-        return error(std::string(msg::folder_name_long));
+        return error(std::string(state_text::folder_name_long));
     if (has_control_character(name))
-        return error(std::string(msg::folder_name_invalid));
+        return error(std::string(state_text::folder_name_invalid));
     std::string color = color_arg ? *color_arg : std::string(k_default_folder_color);
     if (!is_valid_folder_color(color) && !is_hex_folder_color(color))
-        return error(std::string(msg::folder_color_invalid));
+        return error(std::string(state_text::folder_color_invalid));
     std::string id = id_arg && !is_blank(*id_arg) ? *id_arg : make_uuid_v4();
 
     auto existing = state.folders.with([&](const std::vector<Folder> &list) {
-        for (const auto &f : list) {
-            if (f.id == id)
-                return std::optional<Folder>(f);
-        }
-        return std::optional<Folder>();
+        const Folder *found = find_by_id(list, id);
+        return found ? std::optional<Folder>(*found) : std::nullopt;
     });
     std::string lowered = unicode_lower(name);
     bool taken = state.folders.with([&](const std::vector<Folder> &list) {
@@ -68,22 +65,13 @@ Result<Json> save_folder(AppHandle &app, const CommandArgs &args) {
         return false;
     });
     if (taken)
-        return error(fill(msg::folder_name_taken, name));
+        return error(fill(state_text::folder_name_taken, name));
 
     std::uint64_t now = now_unix_millis();
     Folder folder{id, name, color, existing ? existing->created_at : now, now};
     TRY(with_data_file_lock(DataFile::Folders, [&]() -> Result<void> {
         auto copy = state.folders.with([&](std::vector<Folder> &list) {
-            bool replaced = false;
-            for (auto &f : list) {
-                if (f.id == id) {
-                    f = folder;
-                    replaced = true;
-                    break;
-                }
-            }
-            if (!replaced)
-                list.push_back(folder);
+            upsert_by_id(list, folder);
             return list;
         });
         return write_folders_file(copy);
@@ -103,7 +91,7 @@ Result<Json> delete_folder(AppHandle &app, const CommandArgs &args) {
                 return list;
             });
             if (!found)
-                return error(std::string(msg::folder_not_found));
+                return error(std::string(state_text::folder_not_found));
             std::uint64_t now = now_unix_millis();
             auto connections = state.connections.with([&](std::vector<Connection> &list) {
                 for (auto &c : list) {

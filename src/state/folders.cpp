@@ -29,11 +29,7 @@ bool is_hex_folder_color(std::string_view color) {
 
 bool folder_exists(AppState &state, std::string_view id) {
     return state.folders.with([&](const std::vector<Folder> &list) {
-        for (const auto &f : list) {
-            if (f.id == id)
-                return true;
-        }
-        return false;
+        return find_by_id(list, id) != nullptr;
     });
 }
 

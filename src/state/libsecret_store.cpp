@@ -94,7 +94,7 @@ Result<void> open_entry(Entry &entry, std::string_view scope, std::string_view k
     entry.service =
         secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, deadline.cancellable(), &e);
     if (!entry.service)
-        return error(fill(msg::store_unreachable, take_message(e)));
+        return error(fill(state_text::store_unreachable, take_message(e)));
     entry.attributes = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
     g_hash_table_insert(entry.attributes, g_strdup("service"),
                         g_strdup(std::string(k_app_identifier).c_str()));
@@ -113,7 +113,7 @@ public:
         SecretValue *value = secret_service_lookup_sync(entry.service, schema(), entry.attributes,
                                                         deadline.cancellable(), &e);
         if (e)
-            return error(fill(msg::store_read_failed, take_message(e)));
+            return error(fill(state_text::store_read_failed, take_message(e)));
         if (!value)
             return std::optional<std::string>{};
         gsize length = 0;
@@ -121,7 +121,7 @@ public:
         std::string secret(bytes ? bytes : "", bytes ? length : 0);
         secret_value_unref(value);
         if (!is_valid_utf8(secret))
-            return error(fill(msg::store_read_failed, "the stored secret is not valid UTF-8"));
+            return error(fill(state_text::store_read_failed, "the stored secret is not valid UTF-8"));
         return std::optional<std::string>(std::move(secret));
     }
 
@@ -139,7 +139,7 @@ public:
                                                     deadline.cancellable(), &e);
         secret_value_unref(value);
         if (!stored)
-            return error(fill(msg::store_write_failed, take_message(e)));
+            return error(fill(state_text::store_write_failed, take_message(e)));
         return {};
     }
 
@@ -153,7 +153,7 @@ public:
                                   deadline.cancellable(), &e);
         // No error and FALSE means there was nothing to delete.
         if (e)
-            log_line(vaxel::fill(msg::store_delete_failed_log, kind, take_message(e)));
+            log_line(vaxel::fill(state_text::store_delete_failed_log, kind, take_message(e)));
     }
 };
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace vaxel::msg {
+namespace vaxel::state_text {
 
 // Data folder and data files.
 inline constexpr std::string_view data_dir_unresolved = "无法获取应用数据目录：{}";
@@ -41,4 +41,4 @@ inline constexpr std::string_view store_read_failed = "无法从系统凭据存�
 inline constexpr std::string_view store_write_failed = "无法写入系统凭据存储：{}";
 inline constexpr std::string_view store_delete_failed_log = "清理凭据 {} 失败：{}";
 
-} // namespace vaxel::msg
+} // namespace vaxel::state_text

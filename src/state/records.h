@@ -64,6 +64,27 @@ Result<KnownHost> known_host_from_json(const Json &value);
 Result<std::vector<Connection>> connections_from_json(const Json &value);
 Result<std::vector<Folder>> folders_from_json(const Json &value);
 
+// The record with this id (exact bytes), or null.
+template <typename Record> Record *find_by_id(std::vector<Record> &list, std::string_view id) {
+    for (auto &record : list) {
+        if (record.id == id)
+            return &record;
+    }
+    return nullptr;
+}
+template <typename Record>
+const Record *find_by_id(const std::vector<Record> &list, std::string_view id) {
+    return find_by_id(const_cast<std::vector<Record> &>(list), id);
+}
+
+// Replaces the record with the same id in place, or appends it.
+template <typename Record> void upsert_by_id(std::vector<Record> &list, const Record &record) {
+    if (Record *found = find_by_id(list, record.id))
+        *found = record;
+    else
+        list.push_back(record);
+}
+
 // Removes the record with this id (exact bytes); false when there is none.
 template <typename Record> bool erase_by_id(std::vector<Record> &list, std::string_view id) {
     for (auto it = list.begin(); it != list.end(); ++it) {

@@ -26,10 +26,28 @@ TEST(JsonIo, StrictReaderTable) {
         SCOPED_TRACE(c.text);
         auto parsed = parse_json_strict(c.text);
         ASSERT_EQ(parsed.has_value(), c.ok) << (parsed.has_value() ? "" : parsed.error().message);
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_NE(parsed.error().message.find(c.error_part), std::string::npos)
                 << parsed.error().message;
+        }
     }
+}
+
+TEST(JsonIo, NestingIsLimitedBeforeTheDocumentIsBuilt) {
+    auto nested = [](std::size_t depth) {
+        return std::string(depth, '[') + std::string(depth, ']');
+    };
+    EXPECT_TRUE(parse_json_strict(nested(k_json_max_depth)).has_value());
+    // Deep enough to overflow the stack of any recursive walk of the result.
+    for (std::size_t depth : {k_json_max_depth + 1, std::size_t(200'000)}) {
+        SCOPED_TRACE(depth);
+        auto parsed = parse_json_strict(nested(depth));
+        ASSERT_FALSE(parsed.has_value());
+        EXPECT_NE(parsed.error().message.find("nesting deeper than 64 levels"), std::string::npos)
+            << parsed.error().message;
+    }
+    EXPECT_FALSE(parse_json_strict("{\"a\":" + nested(10) + "}", TopLevelDuplicates::Refuse, 8)
+                     .has_value());
 }
 
 TEST(JsonIo, KeysKeepTheirOrder) {

@@ -4,9 +4,10 @@
 //   {"id": <number>, "ok": true, "value": <result>} | {"id": <number>, "ok": false, "error": "..."}
 //   {"event": "<name>", "payload": {...}}
 // It exits once standard input has closed and every call has been answered.
+#include "ai/ai.h"
 #include "harness/memory_secret_store.h"
 #include "lib/application.h"
-#include "lib/run_application.h"
+#include "lib/secret_store_choice.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -92,10 +93,16 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    vaxel::start_http_client();
     bool memory_secrets = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--memory-secrets") == 0)
             memory_secrets = true;
+        // A shorter limit for the AI request, so its time-outs can be tested.
+        else if (std::strcmp(argv[i], "--ai-time-limit-ms") == 0 && i + 1 < argc)
+            vaxel::set_ai_time_limit_for_tests(std::chrono::milliseconds(std::atol(argv[++i])));
+        else if (std::strcmp(argv[i], "--ai-ca-file") == 0 && i + 1 < argc)
+            vaxel::set_ai_ca_file_for_tests(argv[++i]);
     }
     std::unique_ptr<vaxel::SecretStore> secrets;
     if (memory_secrets)

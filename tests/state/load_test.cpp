@@ -1,6 +1,10 @@
 #include "state/known_hosts.h"
 #include "state/load.h"
+#include "state/data_files.h"
 #include "state_fixture.h"
+
+#include <functional>
+#include <sys/stat.h>
 
 namespace vaxel {
 namespace {
@@ -149,6 +153,64 @@ TEST_F(Load, FilesThatDidNotLoadAreKeptAside) {
     EXPECT_EQ(get(aside[0]), bad);
     EXPECT_EQ(get(aside[1]), folders);
     EXPECT_EQ(ok("list_connections").size(), 2u);
+}
+
+// An endless or huge file must neither hang start-up nor fill memory: it counts as unreadable,
+// and is kept aside on the first write like a damaged one.
+TEST_F(Load, EndlessAndOversizedFilesAreUnreadable) {
+    struct Case {
+        const char *what;
+        std::function<void(const std::filesystem::path &)> make;
+        const char *log_part;
+    };
+    const Case cases[] = {
+        {"link to /dev/zero",
+         [](const auto &p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "not a regular file"},
+        {"fifo", [](const auto &p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"a folder", [](const auto &p) { std::filesystem::create_directory(p); },
+         "not a regular file"},
+        {"one byte over the limit",
+         [](const auto &p) {
+             std::ofstream out(p, std::ios::binary);
+             out << "[";
+             out << std::string(k_data_file_limit - 1, ' ');
+             out << "]";
+             out << " ";
+         },
+         "larger than 67108864 bytes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+        c.make(file("connections.json"));
+        AppState state;
+        std::string log = load_and_capture(state);
+        EXPECT_NE(log.find("无法读取数据文件 " + file("connections.json").string()),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find(c.log_part), std::string::npos) << log;
+    }
+    // The limit itself still loads.
+    std::filesystem::remove_all(m_dir);
+    put("connections.json", "[" + std::string(k_data_file_limit - 2, ' ') + "]");
+    EXPECT_EQ(load_and_capture(m_state), "");
+}
+
+TEST_F(Load, StaleTemporaryFilesAreRemovedAtStart) {
+    put("connections.json", "[" + k_conn + "]");
+    put("connections.json.tmp-0123456789ab", "[half a wri");
+    put("folders.json.tmp-ffffffffffff", "");
+    put("notes.tmp-0123456789ab.txt", "kept"); // not a name the writer makes
+    put("known_hosts.json.tmp-xyz", "kept");
+    std::filesystem::create_directory(file("dir.tmp-0123456789ab"));
+    load_and_capture(m_state);
+    EXPECT_EQ(names_in_dir(),
+              (std::vector<std::string>{"connections.json", "dir.tmp-0123456789ab",
+                                        "known_hosts.json.tmp-xyz", "notes.tmp-0123456789ab.txt"}));
+    EXPECT_EQ(ok("list_connections").size(), 1u);
 }
 
 TEST_F(Load, LoadedFilesAreRewrittenInPlace) {

@@ -221,9 +221,17 @@ export interface SshHostKeyEvent {
     previousFingerprint: string | null;
 }
 
+/** Files dropped onto the window from another program: local paths and the point (CSS px). */
+export interface WindowFileDropEvent {
+    paths: string[];
+    x: number;
+    y: number;
+}
+
 export interface SshEventMap {
     "ssh-status": SshStatusEvent;
     "ssh-data": SshDataEvent;
     "ssh-exit": SshExitEvent;
     "ssh-host-key": SshHostKeyEvent;
+    "window-file-drop": WindowFileDropEvent;
 }

@@ -25,6 +25,7 @@ import type {
     SshHostKeyEvent,
     SshStatusEvent,
     TransferResult,
+    WindowFileDropEvent,
 } from "./bridge-types";
 
 export * from "./bridge-types";
@@ -198,6 +199,8 @@ export const onSshExit = (handler: (payload: SshExitEvent) => void) =>
     listenEvent("ssh-exit", handler);
 export const onSshHostKey = (handler: (payload: SshHostKeyEvent) => void) =>
     listenEvent("ssh-host-key", handler);
+export const onWindowFileDrop = (handler: (payload: WindowFileDropEvent) => void) =>
+    listenEvent("window-file-drop", handler);
 
 /**
  * A subscription that may be released before it has completed: whatever completes after

@@ -22,7 +22,7 @@ import { AppFace } from "../shell/app-face";
 import { trimText } from "../shell/text-rules";
 import { ConnectionAvatar, draggedConnectionId, startConnectionDrag } from "./connection-card";
 import { addressText, groupByFolder, resolveFolderColor, searchConnections } from "./connection-display";
-import { DragDepth } from "./drag-depth";
+import { DragDepth } from "../common/drag-depth";
 
 export interface ConnectionSidebarProps {
     connections: Connection[];

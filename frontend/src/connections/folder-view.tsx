@@ -15,7 +15,7 @@ import {
 import type { Connection, Folder } from "../bridge/command-client";
 import { frontEndStore, type SshViewMode } from "../preferences/front-end-store";
 import type { ToastTone } from "../shell/toasts";
-import { copyText } from "./clipboard";
+import { copyTextToClipboard } from "../common/clipboard";
 import { ConnectionAvatar, startConnectionDrag } from "./connection-card";
 import { addressText, resolveFolderColor, sshCommandText } from "./connection-display";
 
@@ -88,7 +88,7 @@ export function FolderView(props: FolderViewProps) {
 
     async function copy(text: string, success: string) {
         setMenuId(null);
-        if (await copyText(text)) props.onNotify(success, "success");
+        if (await copyTextToClipboard(text)) props.onNotify(success, "success");
         else props.onNotify("复制失败：无法访问系统剪贴板", "error");
     }
 

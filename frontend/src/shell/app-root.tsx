@@ -18,12 +18,14 @@ import {
     type Folder,
     type FolderInput,
 } from "../bridge/command-client";
+import { AiAssistantPanel, useAiSettings } from "../assistant";
 import { ConnectionSidebar } from "../connections/connection-sidebar";
 import { FolderView } from "../connections/folder-view";
 import { SshCommandParser } from "../connections/ssh-command-parser";
 import { ConnectionEditor } from "../dialogs/connection-editor";
 import type { ConnectionDraft } from "../dialogs/connection-editor-model";
 import { FolderDialog } from "../dialogs/folder-dialog";
+import { FilePanel, useDirectoryFollowing } from "../files";
 import {
     STORE_KEYS,
     frontEndStore,
@@ -39,6 +41,7 @@ import { SessionGroup } from "../terminal/session-group";
 import type { TerminalPalettePreference } from "../terminal/terminal-colors";
 import { TerminalPaletteModal } from "../terminal/terminal-palette-modal";
 import { applyAppIcon, applyTheme } from "./appearance";
+import { AiSettingsStandIn } from "./ai-settings-stand-in";
 import { BackgroundLayer } from "./background-layer";
 import { DeleteConnectionConfirm, DeleteFolderConfirm } from "./delete-confirmations";
 import { EmptyWorkspace } from "./empty-workspace";
@@ -78,6 +81,7 @@ const requestAutoBackup = (reason: string) => autoBackupRequester(reason);
 export function AppRoot() {
     const store = frontEndStore();
     const { toasts, notify, dismiss } = useToasts();
+    const ai = useAiSettings(notify);
 
     const { connections, folders, loading, connectionsRef, foldersRef, setConnections, setFolders } =
         useSavedLists(notify);
@@ -110,7 +114,11 @@ export function AppRoot() {
     const [aiPanelOpen, setAiPanelOpen] = useState(false);
     const [statusPanelOpen, setStatusPanelOpen] = useState(false);
     const [filePanelOpen, setFilePanelOpen] = useState(() => store.readFilePanelOpen());
-    const [followTerminal] = useState(() => store.readFilePanelFollow());
+    const following = useDirectoryFollowing({
+        initialFollow: store.readFilePanelFollow(),
+        onFollowChange: (follow) => store.writeFilePanelFollow(follow),
+        isTerminalSession: (sessionId) => tabsRef.current.some((tab) => isSession(tab) && tab.id === sessionId),
+    });
     const [storedSidebarWidth, setStoredSidebarWidth] = useState(() => store.readWidth(STORE_KEYS.sidebarWidth));
     const [storedFilePanelWidth, setStoredFilePanelWidth] = useState(() =>
         store.readWidth(STORE_KEYS.filePanelWidth),
@@ -139,7 +147,6 @@ export function AppRoot() {
         store.writeBackgroundOptions(background.options);
     }, [store, background.options]);
     useEffect(() => store.writeFilePanelOpen(filePanelOpen), [store, filePanelOpen]);
-    useEffect(() => store.writeFilePanelFollow(followTerminal), [store, followTerminal]);
     // Stored widths are written back once in their normal (rounded) form.
     const initialWidths = useRef({ sidebar: storedSidebarWidth, filePanel: storedFilePanelWidth });
     useEffect(() => {
@@ -357,8 +364,7 @@ export function AppRoot() {
         await sshWrite(sessionId, `${command.replace(/\s+$/u, "")}\r`);
         notify(`已发送 AI 命令到终端：${commandPreview(command)}`, "success");
     }, [notify]);
-    // Handed to the AI panel and the settings dialog once those views plug in.
-    void onRunCommand;
+    const aiSessionId = currentSession?.status === "connected" ? currentSession.id : null;
 
     // --- Widths ---
 
@@ -536,6 +542,8 @@ export function AppRoot() {
                                     onReconnect={onReconnect}
                                     onAddSession={onAddSession}
                                     onFocusSession={onFocusSession}
+                                    onTerminalInput={following.onTerminalInput}
+                                    onCwdReported={following.onCwdReported}
                                     broadcastEnabled={broadcastInForce}
                                     broadcastTargetIds={broadcastInForce ? connectedIds : []}
                                 />
@@ -551,7 +559,32 @@ export function AppRoot() {
                                 {...filePanelHandle}
                             />
                         )}
-                        {/* File panel, AI panel and status panel slots: their views plug in here. */}
+                        {filePanelShown && currentSession && currentConnection && (
+                            <FilePanel
+                                key={`${currentSession.id}:${currentConnection.id}`}
+                                connectionId={currentConnection.id}
+                                connectionName={currentConnection.name}
+                                requestedPath={following.requestedPathOf(currentSession.id)}
+                                followTerminal={following.followTerminal}
+                                realtimeFollow={following.isRealtime(currentSession.id)}
+                                onToggleFollow={() => following.onToggleFollow(currentSession.id)}
+                                onPathResolved={(path) => following.onPathResolved(currentSession.id, path)}
+                                onClose={() => setFilePanelOpen(false)}
+                                onNotify={notify}
+                            />
+                        )}
+                        {aiShown && (
+                            <AiAssistantPanel
+                                activeSessionId={aiSessionId}
+                                activeSessionLabel={aiSessionId ? currentConnection?.name ?? null : null}
+                                aiSettings={ai.settings}
+                                onOpenSettings={() => setSettingsTab("ai")}
+                                onRunCommand={onRunCommand}
+                                onClose={() => setAiPanelOpen(false)}
+                                onNotify={notify}
+                            />
+                        )}
+                        {/* Status panel slot: its view plugs in here. */}
                     </div>
                 </div>
             </main>
@@ -603,6 +636,9 @@ export function AppRoot() {
                 />
             )}
             {settingsTab !== null && null /* Settings dialog slot. */}
+            {settingsTab === "ai" && (
+                <AiSettingsStandIn settings={ai.settings} busy={ai.busy} onSave={ai.save} onClose={() => setSettingsTab(null)} />
+            )}
             {hostKeyRequest && (
                 <HostKeyPrompt
                     key={`${hostKeyRequest.sessionId}:${hostKeyRequest.fingerprint}:${hostKeyRequest.changed}`}

@@ -1,6 +1,6 @@
 // Copies text to the system clipboard, falling back to the browser's copy command.
 
-export async function copyText(text: string): Promise<boolean> {
+export async function copyTextToClipboard(text: string): Promise<boolean> {
     try {
         if (navigator.clipboard?.writeText) {
             await navigator.clipboard.writeText(text);
@@ -14,6 +14,8 @@ export async function copyText(text: string): Promise<boolean> {
         area.value = text;
         area.setAttribute("readonly", "");
         area.style.position = "fixed";
+        area.style.left = "-9999px";
+        area.style.top = "0";
         area.style.opacity = "0";
         area.style.pointerEvents = "none";
         document.body.appendChild(area);

@@ -1,0 +1,214 @@
+"""The file panel beside the terminal against the real sshd: listing and moving through folders,
+new folder and file, rename, chmod, delete, the context menu, and following the terminal's
+folder by its reports (bash) and by typed cd commands (a shell without integration)."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from connection_flows import (ENTER, ESCAPE, click_text, fill, testid, text,  # noqa: E402
+                              wait_element, wait_gone, wait_toast)
+from terminal_flows import (SshdTestCase, connect_from_sidebar, marker, run,  # noqa: E402
+                            save_connection, settle_session, wait_output, wait_prompt)
+
+PANEL = testid("file-panel")
+
+
+def panel_path(app):
+    return text(app, testid("file-path"))
+
+
+def wait_path(app, wanted):
+    app.wait_for(lambda: panel_path(app) == wanted, timeout=30,
+                 message=f"the panel at {wanted} (is {panel_path(app)})")
+
+
+def entry(name):
+    return f'{PANEL} .file-entry[data-path$="/{name}"]'
+
+
+def wait_entry(app, name, present=True):
+    if present:
+        wait_element(app, entry(name), message=f"entry {name}")
+    else:
+        wait_gone(app, entry(name), message=f"entry {name} to go")
+
+
+def open_menu(app, css=None):
+    """Right-clicks an entry (or the list's empty space); returns the menu's item labels."""
+    app.script(
+        "const target = arguments[0] ? document.querySelector(arguments[0])"
+        "  : document.querySelector('[data-testid=file-list]');"
+        "const r = target.getBoundingClientRect();"
+        "target.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,"
+        "  clientX: arguments[1] ?? r.left + 10, clientY: arguments[2] ?? r.top + 5, button: 2}));",
+        css + " .file-entry-main" if css else None, None, None)
+    return app.wait_for(lambda: app.script(
+        "const items = [...document.querySelectorAll('.file-context-item')];"
+        "return items.length ? items.map(b => b.textContent.trim()) : null;"),
+        message="the context menu")
+
+
+def choose(app, label):
+    click_text(app, ".file-context-item", label)
+    wait_gone(app, testid("file-context-menu"))
+
+
+def confirm_dialog(app, value=None):
+    wait_element(app, testid("file-action-modal"))
+    if value is not None:
+        fill(app, testid("file-action-input"), value)
+    app.click(app.find(testid("file-action-confirm")))
+
+
+class FilePanel(SshdTestCase):
+    profile_name = "files"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.connection = save_connection(cls.app, "文件面板", cls.env)
+        cls.session = connect_from_sidebar(cls.app, cls.connection)
+        settle_session(cls.app, cls.session)
+        wait_element(cls.app, PANEL)
+
+    def setUp(self):
+        # Each test works in a folder of its own: other tests share the user's home.
+        self.mark = marker()
+        self.home = self.app.wait_for(lambda: panel_path(self.app) if panel_path(self.app)
+                                      and panel_path(self.app).startswith("/") else None,
+                                      timeout=30, message="the first listing")
+        self.folder = f"/home/{self.env['USER']}/{self.mark}"
+        run(self.app, self.session, f"mkdir -p {self.folder}/sub && printf hi > {self.folder}/a.txt")
+        run(self.app, self.session, f"cd {self.folder}")
+        wait_path(self.app, self.folder)
+
+    def tearDown(self):
+        run(self.app, self.session, f"cd ~ && rm -rf ~/{self.mark}")
+        wait_prompt(self.app, self.session)
+
+    def test_the_panel_follows_the_shell_and_moves_through_folders(self):
+        app = self.app
+        self.assertIn("mode-realtime", app.find(testid("file-follow-banner")) and app.script(
+            "return document.querySelector('[data-testid=file-follow-banner]').className;"))
+        wait_entry(app, "sub")
+        wait_entry(app, "a.txt")
+        # Folders first, then files.
+        names = app.script("return [...document.querySelectorAll(arguments[0] + ' .file-entry-name')]"
+                           ".map(e => e.textContent);", PANEL)
+        self.assertEqual(names, ["sub", "a.txt"])
+        self.assertEqual(text(app, testid("file-count")), "2 项")
+        app.click(app.find(entry("sub") + " .file-entry-main"))
+        wait_path(app, self.folder + "/sub")
+        self.assertEqual(text(app, testid("file-count")), "0 项")
+        self.assertIn("这个目录是空的", text(app, PANEL))
+        app.click(app.find(testid("file-up")))
+        wait_path(app, self.folder)
+        # The shell's cd moves the panel, both ways.
+        run(app, self.session, "cd /var/log")
+        wait_path(app, "/var/log")
+        run(app, self.session, "cd ..")
+        wait_path(app, "/var")
+        # Following off: the panel stays; on again: it jumps to the terminal's folder.
+        app.click(app.find(testid("file-follow-switch")))
+        app.wait_for(lambda: "跟随已暂停" in text(app, testid("file-follow-banner")))
+        run(app, self.session, f"cd {self.folder}/sub")
+        wait_prompt(app, self.session)
+        self.assertEqual(panel_path(app), "/var")
+        app.click(app.find(testid("file-follow-switch")))
+        wait_path(app, self.folder + "/sub")
+        run(app, self.session, f"cd {self.folder}")
+        wait_path(app, self.folder)
+
+    def test_new_rename_chmod_and_delete(self):
+        app = self.app
+        wait_entry(app, "a.txt")
+        # The action bar's inline row.
+        app.click(app.find(testid("file-new-folder")))
+        fill(app, testid("file-new-folder-input"), "made" + ENTER)
+        wait_toast(app, "已创建远程文件夹「made」")
+        wait_entry(app, "made")
+        # The three menus.
+        self.assertEqual(open_menu(app, entry("made")),
+                         ["打开文件夹", "在此新建文件", "在此新建文件夹", "重命名", "修改权限", "复制路径", "删除"])
+        app.send_keys(app.find("body"), ESCAPE)
+        wait_gone(app, testid("file-context-menu"))
+        self.assertEqual(open_menu(app, entry("a.txt")), ["下载", "重命名", "修改权限", "复制路径", "删除"])
+        choose(app, "重命名")
+        self.assertEqual(app.script("return document.querySelector(arguments[0]).value;",
+                                    testid("file-action-input")), "a.txt")
+        # A name with a slash is refused before any request.
+        confirm_dialog(app, "x/y")
+        app.wait_for(lambda: text(app, testid("file-action-error")) == "请输入有效的名称（不能包含 / 或 \\）")
+        confirm_dialog(app, "b.txt")
+        wait_toast(app, "已将「a.txt」重命名为「b.txt」")
+        wait_gone(app, testid("file-action-modal"))
+        wait_entry(app, "b.txt")
+        wait_entry(app, "a.txt", present=False)
+
+        open_menu(app, entry("b.txt"))
+        choose(app, "修改权限")
+        self.assertEqual(app.script("return document.querySelector(arguments[0]).value;",
+                                    testid("file-action-input")), "644")
+        confirm_dialog(app, "600")
+        wait_toast(app, "已将「b.txt」的权限修改为 600")
+        run(app, self.session, f"stat -c %a-{self.mark} b.txt")
+        wait_output(app, self.session, rf"^600-{self.mark}$")
+
+        open_menu(app)  # empty space
+        choose(app, "新建文件")
+        confirm_dialog(app, "notes.txt")
+        wait_toast(app, f"已在 {self.folder} 创建文件「notes.txt」")
+        wait_entry(app, "notes.txt")
+
+        open_menu(app, entry("made"))
+        choose(app, "删除")
+        self.assertIn("将递归删除文件夹「made」", text(app, testid("file-action-modal")))
+        confirm_dialog(app)
+        wait_toast(app, "已删除文件夹「made」及其全部内容")
+        wait_entry(app, "made", present=False)
+
+    def test_the_menu_stays_inside_the_window(self):
+        app = self.app
+        wait_entry(app, "a.txt")
+        app.script(
+            "const t = document.querySelector(arguments[0]);"
+            "t.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,"
+            "  clientX: window.innerWidth - 2, clientY: window.innerHeight - 2, button: 2}));",
+            entry("a.txt") + " .file-entry-main")
+        wait_element(app, testid("file-context-menu"))
+        box = app.script("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                         "return [r.right, r.bottom, window.innerWidth, window.innerHeight];",
+                         testid("file-context-menu"))
+        self.assertLessEqual(box[0], box[2] - 8)
+        self.assertLessEqual(box[1], box[3] - 8)
+        app.send_keys(app.find("body"), ESCAPE)
+        wait_gone(app, testid("file-context-menu"))
+
+
+class TypedCdFollowing(SshdTestCase):
+    """A shell without integration: the panel follows the cd commands the user types."""
+    profile_name = "files-typed"
+
+    def test_typed_cd_moves_the_panel(self):
+        app = self.app
+        connection = save_connection(app, "无集成", self.env)
+        session = connect_from_sidebar(app, connection)
+        settle_session(app, session)
+        wait_element(app, PANEL)
+        app.wait_for(lambda: (panel_path(app) or "").startswith("/"), timeout=30)
+        # A shell that reports nothing: only the typed commands can move the panel.
+        run(app, session, "exec env -i TERM=xterm PS1='plain$ ' bash --norc --noprofile")
+        wait_output(app, session, r"^plain\$ $")
+        run(app, session, "cd /var/log")
+        wait_path(app, "/var/log")
+        run(app, session, "cd ..")
+        wait_path(app, "/var")
+        # Only the first cd of a line counts.
+        run(app, session, "cd /etc && cd /tmp")
+        wait_path(app, "/etc")
+
+
+if __name__ == "__main__":
+    unittest.main()
