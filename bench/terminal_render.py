@@ -76,6 +76,13 @@ for (const host of document.querySelectorAll("[data-testid=terminal-container]")
 return Object.keys(b.hooked);
 """
 
+# Whether the cursor's line is a bash prompt.
+PROMPT = """
+const buffer = window.__bench.hooked[arguments[0]].buffer.active;
+const line = buffer.getLine(buffer.baseY + buffer.cursorY);
+return !!line && /\\$\\s*$/.test(line.translateToString(true));
+"""
+
 START = """
 const b = window.__bench, [id, command] = arguments;
 b.watch = {id, start: performance.now(), end: null, tail: "",
@@ -169,6 +176,9 @@ class Window:
         session_id = self.app.script("return window.__bench.connected;")[-1]
         self.app.wait_for(lambda: session_id in self.app.script(HOOK, SENTINEL),
                           message="the terminal of the new session")
+        # Typed before the shell is ready, the command could be eaten by its start-up.
+        self.app.wait_for(lambda: self.app.script(PROMPT, session_id), timeout=30,
+                          message="the new session's prompt")
         self.settle(session_id)
         return session_id
 
@@ -430,14 +440,28 @@ def main():
         stop_seconds = app.script_async(INTERRUPT, first, timeout=120)
         window.settle(first)
 
-        for _ in range(args.sessions - 1):
-            window.cat(window.open_session(), scrollback)
+        print_render(big, renderer, result, reference, expected, lines, bad_lines, cpu_app,
+                     cpu_alone, hidden, hidden_state, flood_trips, stop_seconds)
+        print_memory(args.sessions, floor, no_session, idle, None)
+        print_start_up(cold, warm)
+        sys.stdout.flush()
+
+        for n in range(args.sessions - 1):
+            try:
+                window.cat(window.open_session(), scrollback)
+            except AssertionError:
+                app.screenshot(f"bench-session-{n + 2}")
+                raise
         time.sleep(3)
         full = memory(app.driver.pid)
     finally:
         app.close()
         profile.cleanup()
+    print_memory(args.sessions, floor, no_session, idle, full)
 
+
+def print_render(big, renderer, result, reference, expected, lines, bad_lines, cpu_app,
+                 cpu_alone, hidden, hidden_state, flood_trips, stop_seconds):
     rate = result["written"] / result["seconds"] / 1e6
     alone = reference["written"] / reference["seconds"] / 1e6
     hidden_rate = hidden["written"] / hidden["seconds"] / 1e6
@@ -469,11 +493,19 @@ def main():
           f"{'met' if hidden_rate >= 0.8 * rate else 'MISSED'}; Ctrl+C within 1 s: "
           f"{'met' if stop_seconds <= 1 else 'MISSED'}")
 
-    rows = []
-    for title, (_, pss, rss) in [("empty page of the same web view (floor)", floor),
-                                 ("no session", no_session), ("one idle session", idle),
-                                 (f"{args.sessions} sessions with full scrollback", full)]:
-        rows.append([title, f"{pss:.0f}", f"{rss:.0f}"])
+
+def print_memory(sessions, floor, no_session, idle, full):
+    """Without `full`: the figures up to one idle session; with it, the ten sessions' alone."""
+    compositing = "off" if os.environ.get("WEBKIT_DISABLE_COMPOSITING_MODE") else "on"
+    if full:
+        procs, pss, rss = full
+        table(f"Memory, {sessions} sessions with full scrollback (MB, smaps_rollup)",
+              ["process", "pid", "PSS", "RSS"],
+              procs + [["total", "", f"{pss:.0f}", f"{rss:.0f}"]])
+        return
+    rows = [[title, f"{pss:.0f}", f"{rss:.0f}"]
+            for title, (_, pss, rss) in [("empty page of the same web view (floor)", floor),
+                                         ("no session", no_session), ("one idle session", idle)]]
     table(f"Memory of every process of the app (MB, smaps_rollup; compositing {compositing})",
           ["state", "PSS", "RSS"], rows)
     for title, (procs, pss, rss) in [("floor", floor), ("one idle session", idle)]:
@@ -482,6 +514,8 @@ def main():
     print(f"  one idle session / floor: {idle[1] / floor[1]:.2f}x by PSS (goal <= 1.2x): "
           f"{'met' if idle[1] <= 1.2 * floor[1] else 'MISSED'}")
 
+
+def print_start_up(cold, warm):
     warm_sorted = sorted(warm)
     table("Start-up: process start to the connection list drawn (ms)", ["run", "ms"],
           [["cold (first run of a new profile)", f"{cold * 1000:.0f}"],

@@ -207,6 +207,18 @@ class TerminalWorkspace(NoPageErrors, SshdTestCase):
             self.press(ESCAPE)
             wait_gone(self.app, modal)
 
+    def test_the_web_views_base64_decoder_is_strict(self):
+        # The page trusts this decoder to refuse malformed output; the unit tests' runtime
+        # has no such decoder, so its behaviour is checked here, in the web view itself.
+        decode = ("try { return Array.from(Uint8Array.fromBase64(arguments[0],"
+                  " {lastChunkHandling: 'strict'})); } catch (e) { return e.name; }")
+        for text, expected in [("5Lg=", [0xe4, 0xb8]), ("", []), ("not base64!", "SyntaxError"),
+                               ("abc", "SyntaxError"), ("a===", "SyntaxError"),
+                               ("ab=c", "SyntaxError"), ("5Lh=", "SyntaxError"),
+                               ("5L-_", "SyntaxError")]:
+            with self.subTest(text=text):
+                self.assertEqual(self.app.script(decode, text), expected)
+
     def test_output_keeps_flowing_in_an_iconified_window(self):
         session = self.shell()
         # Xvfb has no window manager to iconify with; an unmapped window is hidden the same way.
