@@ -379,6 +379,8 @@ def main():
     parser.add_argument("state")
     parser.add_argument("--mb", type=int, default=200)
     parser.add_argument("--sessions", type=int, default=10)
+    parser.add_argument("--highlight-off", action="store_true",
+                        help="with no highlight rules, to tell the overlay's share of the cost")
     args = parser.parse_args()
     env = fixture_env(args.state)
     big = test_file(f"cat-{args.mb:03d}m.txt", args.mb * 1_000_000 // LINE_BYTES)
@@ -403,6 +405,13 @@ def main():
     try:
         app.set_window_rect(width=1400, height=900)
         save_connection(app, env)
+        if args.highlight_off:
+            app.script("localStorage.setItem('vaxel.terminalHighlightRules', '[]');"
+                       "localStorage.setItem('vaxel.terminalHighlightRulesVersion', '2');"
+                       "window.__before = true; location.reload(); return null;")
+            app.wait_for(lambda: app.script("return !window.__before && !!document.querySelector("
+                                            "'[data-testid=sidebar-card]');"),
+                         message="the page loaded again")
         time.sleep(3)
         no_session = memory(app.driver.pid)
         window = Window(app)
@@ -440,8 +449,8 @@ def main():
         stop_seconds = app.script_async(INTERRUPT, first, timeout=120)
         window.settle(first)
 
-        print_render(big, renderer, result, reference, expected, lines, bad_lines, cpu_app,
-                     cpu_alone, hidden, hidden_state, flood_trips, stop_seconds)
+        print_render(args.highlight_off, big, renderer, result, reference, expected, lines,
+                     bad_lines, cpu_app, cpu_alone, hidden, hidden_state, flood_trips, stop_seconds)
         print_memory(args.sessions, floor, no_session, idle, None)
         print_start_up(cold, warm)
         sys.stdout.flush()
@@ -460,14 +469,15 @@ def main():
     print_memory(args.sessions, floor, no_session, idle, full)
 
 
-def print_render(big, renderer, result, reference, expected, lines, bad_lines, cpu_app,
-                 cpu_alone, hidden, hidden_state, flood_trips, stop_seconds):
+def print_render(highlight_off, big, renderer, result, reference, expected, lines, bad_lines,
+                 cpu_app, cpu_alone, hidden, hidden_state, flood_trips, stop_seconds):
     rate = result["written"] / result["seconds"] / 1e6
     alone = reference["written"] / reference["seconds"] / 1e6
     hidden_rate = hidden["written"] / hidden["seconds"] / 1e6
     compositing = "off" if os.environ.get("WEBKIT_DISABLE_COMPOSITING_MODE") else "on"
+    rules = "no highlight rules" if highlight_off else "default highlight rules"
     table(f"xterm output: cat of {os.path.getsize(big) / 1e6:.0f} MB in the window "
-          f"({renderer} renderer under Xvfb, compositing {compositing})",
+          f"({renderer} renderer under Xvfb, compositing {compositing}, {rules})",
           ["figure", "value"],
           [["written by xterm in the app (MB/s)", f"{rate:.1f}"],
            ["xterm.js alone in the same page (MB/s)",
