@@ -32,4 +32,5 @@ run() {
     return 3
 }
 run bench/ssh_throughput.py
+run bench/ssh_echo.py
 run bench/terminal_render.py

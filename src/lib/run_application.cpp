@@ -6,19 +6,25 @@
 #include "lib/application_context.h"
 #include "shell/shell.h"
 
+#include "ssh/session_threads.h"
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vaxel {
 
 namespace {
 
+constexpr std::chrono::milliseconds k_session_stop_limit{2'000};
+
 class WindowHost final : public ShellHost {
 public:
-    explicit WindowHost(Application& app) : m_app(app) {}
-    void on_window_created(WindowPort& window, EventSink& events) override {
+    explicit WindowHost(Application &app) : m_app(app) {}
+    void on_window_created(WindowPort &window, EventSink &events) override {
         m_app.start(&window, events);
     }
-    bool invoke(CommandCall& call, WindowPort* window) override {
+    bool invoke(CommandCall &call, WindowPort *window) override {
         return m_app.invoke(call, window);
     }
     void on_output_written(std::string_view session_id, std::uint64_t bytes) override {
@@ -27,12 +33,12 @@ public:
     void on_page_lost() override { m_app.on_page_lost(); }
 
 private:
-    Application& m_app;
+    Application &m_app;
 };
 
 } // namespace
 
-int run_application(const RunOptions& options) {
+int run_application(const RunOptions &options) {
     ShellOptions shell_options{make_invoke_key(), options.automation};
     Application app(make_secret_store());
     WindowHost host(app);
@@ -43,6 +49,13 @@ int run_application(const RunOptions& options) {
         return 1;
     }
     shell.value()->run();
+    // The session threads use the state, the secrets and the shell's event sink: they end
+    // before any of these is destroyed. One that cannot end in time (a name lookup that
+    // hangs) must not touch them afterwards, so the process leaves at once.
+    if (!stop_terminal_sessions(app.state(), k_session_stop_limit)) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }
 

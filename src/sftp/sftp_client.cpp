@@ -145,4 +145,12 @@ Result<void> SftpClient::close_handle(std::string_view handle) {
     return expect_ok(reply);
 }
 
+Result<void> SftpClient::set_size(std::string_view handle, std::uint64_t size) {
+    std::uint32_t id = next_id();
+    SftpAttributes attributes;
+    attributes.size = size;
+    SftpMessage reply = TRY(call(id, encode_fsetstat(id, handle, attributes)));
+    return expect_ok(reply);
+}
+
 } // namespace vaxel

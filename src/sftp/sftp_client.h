@@ -28,6 +28,8 @@ public:
                              const SftpAttributes &attributes = {});
     Result<void> write(std::string_view handle, std::uint64_t offset, std::string_view data);
     Result<void> close_handle(std::string_view handle);
+    // Cuts or extends an open file to `size` bytes.
+    Result<void> set_size(std::string_view handle, std::uint64_t size);
     // Closes the channel; later requests fail.
     void close();
 

@@ -177,6 +177,11 @@ std::string encode_close(std::uint32_t id, std::string_view handle) {
     return SftpWriter(sftp::Packet::Close).u32(id).string(handle).finish();
 }
 
+std::string encode_fsetstat(std::uint32_t id, std::string_view handle,
+                            const SftpAttributes &attributes) {
+    return SftpWriter(sftp::Packet::Fsetstat).u32(id).string(handle).attributes(attributes).finish();
+}
+
 Result<std::uint32_t> decode_version(const SftpMessage &message) {
     SftpReader reader = TRY(body_of(message, sftp::Packet::Version));
     return reader.u32(); // extension pairs after the version are not used

@@ -139,6 +139,8 @@ std::string encode_open(std::uint32_t id, std::string_view path, std::uint32_t f
 std::string encode_write(std::uint32_t id, std::string_view handle, std::uint64_t offset,
                          std::string_view data);
 std::string encode_close(std::uint32_t id, std::string_view handle);
+std::string encode_fsetstat(std::uint32_t id, std::string_view handle,
+                            const SftpAttributes &attributes);
 
 Result<std::uint32_t> decode_version(const SftpMessage &message);
 Result<SftpStatus> decode_status(const SftpMessage &message);

@@ -59,18 +59,20 @@ std::string describe_connect_error(std::error_code error) {
 }
 
 std::string describe_ssh_error_text(std::string_view text) {
+    auto has = [text](std::string_view part) { return text.find(part) != std::string_view::npos; };
     // libssh says "no match for method" where other libraries say "No common".
-    if (text.find("No common") != std::string_view::npos ||
-        text.find("no match for method") != std::string_view::npos)
+    if (has("No common") || has("no match for method"))
         return std::string(t::k_no_common_algorithm);
-    // libssh's texts for a transport that the peer ended.
-    if (text.find("Socket error: disconnected") != std::string_view::npos ||
-        text.find("Received SSH_MSG_DISCONNECT") != std::string_view::npos ||
-        text.find("Connection closed by remote host") != std::string_view::npos)
-        return std::string(t::k_server_disconnected);
-    if (text.find("Connection reset") != std::string_view::npos ||
-        text.find("Broken pipe") != std::string_view::npos)
+    if (has("Connection reset") || has("Broken pipe"))
         return std::string(t::k_connection_reset);
+    // NOTE: libssh reports a peer that closed the TCP connection as "Socket error: " with
+    // whatever errno was left over (such as "File exists"); any socket failure other than a
+    // reset means the transport has ended.
+    if (text.starts_with("Socket error:"))
+        return std::string(t::k_server_disconnected);
+    // libssh's other texts for a transport that the peer ended.
+    if (has("Received SSH_MSG_DISCONNECT") || has("Connection closed by remote host"))
+        return std::string(t::k_server_disconnected);
     return vaxel::fill(t::k_protocol_error, text);
 }
 
@@ -215,6 +217,7 @@ Result<SshConnection> open_ssh_transport(const Connection &connection, const Hos
     }
     ssh_set_blocking(session, 0);
     TRY(run_handshake(session, deadline, texts, cancel));
+    ssh.make_socket_nonblocking();
 
     ssh_key key = nullptr;
     if (ssh_get_server_publickey(session, &key) != SSH_OK)

@@ -33,9 +33,15 @@ public:
         m_decided.notify_all();
         return true;
     }
-    Outcome wait() {
+    // A cancel of the connect also ends the wait: ssh_disconnect answers a waiter it finds,
+    // but a prompt inserted just after it looked is only reached through the cancel.
+    Outcome wait(const CancelSignal &cancel) {
         std::unique_lock lock(m_mutex);
-        m_decided.wait(lock, [this] { return m_outcome.has_value(); });
+        while (!m_outcome) {
+            m_decided.wait_for(lock, std::chrono::milliseconds(100));
+            if (!m_outcome && cancel.cancelled())
+                m_outcome = Outcome::Refused;
+        }
         return *m_outcome;
     }
 
@@ -76,13 +82,13 @@ std::optional<HostKeyAnswer> take_pending(AppState &state, const std::string &se
 }
 
 HostKeyWait::Outcome wait_with_timer(const std::shared_ptr<HostKeyWait> &wait,
-                                     SteadyClock::time_point until) {
+                                     SteadyClock::time_point until, const CancelSignal &cancel) {
     auto timer = std::make_shared<asio::steady_timer>(Runtime::global().executor(), until);
     timer->async_wait([wait, timer](const std::error_code &ec) {
         if (!ec)
             wait->decide(HostKeyWait::Outcome::Expired);
     });
-    HostKeyWait::Outcome outcome = wait->wait();
+    HostKeyWait::Outcome outcome = wait->wait(cancel);
     timer->cancel();
     return outcome;
 }
@@ -104,7 +110,8 @@ void emit_host_key_event(const TerminalHandler &handler, const HostKeyFacts &fac
 
 Result<void> check_terminal_host_key(const TerminalHandler &handler, ssh_key key,
                                      std::chrono::milliseconds prompt_limit,
-                                     SteadyClock::time_point handshake_deadline) {
+                                     SteadyClock::time_point handshake_deadline,
+                                     const CancelSignal &cancel) {
     HostKeyFacts facts = TRY(host_key_facts(key));
     std::string store_key = known_host_key(handler.host, handler.port);
     std::optional<KnownHost> stored = find_known_host(*handler.app.state, store_key);
@@ -127,7 +134,7 @@ Result<void> check_terminal_host_key(const TerminalHandler &handler, ssh_key key
 
     auto prompt_deadline = SteadyClock::now() + prompt_limit;
     auto until = std::min(prompt_deadline, handshake_deadline);
-    HostKeyWait::Outcome outcome = wait_with_timer(wait, until);
+    HostKeyWait::Outcome outcome = wait_with_timer(wait, until, cancel);
     take_pending(*handler.app.state, handler.session_id);
 
     if (outcome == HostKeyWait::Outcome::Expired && handshake_deadline <= prompt_deadline)
@@ -166,10 +173,10 @@ Result<HostKeyFacts> host_key_facts(ssh_key key) {
 }
 
 HostKeyCheck terminal_host_key_check(TerminalHandler handler,
-                                     std::chrono::milliseconds prompt_limit) {
-    return [handler = std::move(handler), prompt_limit](ssh_key key,
-                                                        SteadyClock::time_point deadline) {
-        return check_terminal_host_key(handler, key, prompt_limit, deadline);
+                                     std::chrono::milliseconds prompt_limit, CancelSignal cancel) {
+    return [handler = std::move(handler), prompt_limit,
+            cancel = std::move(cancel)](ssh_key key, SteadyClock::time_point deadline) {
+        return check_terminal_host_key(handler, key, prompt_limit, deadline, cancel);
     };
 }
 

@@ -26,9 +26,10 @@ struct TerminalHandler {
     std::uint16_t port = 22;
 };
 
-// The terminal's server-key check, with the prompt's limit.
+// The terminal's server-key check, with the prompt's limit; a cancel refuses the key.
 HostKeyCheck terminal_host_key_check(TerminalHandler handler,
-                                     std::chrono::milliseconds prompt_limit);
+                                     std::chrono::milliseconds prompt_limit,
+                                     CancelSignal cancel = {});
 
 // Removes a waiter left by a failed connect; its answer channel closes without an answer.
 void drop_pending_host_key(AppState &state, const std::string &session_id);

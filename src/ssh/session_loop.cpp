@@ -30,13 +30,6 @@ void on_exit_signal(ssh_session, ssh_channel, const char *signal, int, const cha
     static_cast<TerminalChannelState *>(userdata)->signal = signal_text(signal ? signal : "");
 }
 
-// Only wakes the poll. The loop drains the descriptor itself at the start of each turn: libssh
-// also polls it inside other calls, and a drain there could swallow the wake-up of a command
-// queued after the loop last looked.
-int on_wake(socket_t, int, void *) {
-    return 0;
-}
-
 void emit_ssh_data(const TerminalSessionParts &parts, const char *bytes, std::size_t length) {
     auto queue = parts.queue;
     queue->output_emitted(length);
@@ -50,52 +43,103 @@ void emit_ssh_data(const TerminalSessionParts &parts, const char *bytes, std::si
                            [queue, length] { queue->output_delivered(length); });
 }
 
+// One blocking libssh event poll per turn over the socket and the queue's wake-up descriptor.
+// Output reaches the page from libssh's data callback inside that poll; a paused page leaves
+// it in libssh's buffer, which closes the channel window and holds the server back. Queued
+// input is written at the start of the next turn.
 class SessionLoop {
 public:
-    explicit SessionLoop(TerminalSessionParts &parts) : m_parts(parts) {}
+    explicit SessionLoop(TerminalSessionParts &parts) : m_parts(parts) {
+        m_callbacks.userdata = this;
+        m_callbacks.channel_data_function = on_data;
+        m_callbacks.channel_close_function = on_close;
+        ssh_callbacks_init(&m_callbacks);
+    }
 
     // Returns the kept message once the loop has ended.
     std::string run() {
         if (m_parts.shell_refused)
             return std::string(t::k_shell_refused); // EXIT POINT: shell request refused
         ssh_session session = m_parts.ssh.get();
+        ssh_channel channel = m_parts.channel.get();
+        int wake_fd = m_parts.queue->wake_fd();
         ssh_event event = ssh_event_new();
         ssh_event_add_session(event, session);
-        ssh_event_add_fd(event, m_parts.queue->wake_fd(), POLLIN, on_wake, nullptr);
-        std::minstd_rand coin(std::random_device{}());
+        ssh_event_add_fd(event, wake_fd, POLLIN, on_wake, this);
+        ssh_add_channel_callbacks(channel, &m_callbacks);
         while (!m_end) {
-            m_parts.queue->drain_wake();
-            bool busy = false;
-            // Either side may go first, so neither input nor output can starve the other.
-            if (coin() & 1) {
-                serve_queue(busy);
-                if (!m_end)
-                    serve_channel(busy);
-            } else {
-                serve_channel(busy);
-                if (!m_end)
-                    serve_queue(busy);
+            if (m_woken) {
+                // NOTE: drained only after a wake-up was seen, and before the queue is read:
+                // a command queued after this point wakes the next poll again.
+                m_woken = false;
+                m_parts.queue->drain_wake();
             }
-            if (!m_end && !busy)
-                ssh_event_dopoll(event, m_pending_input.empty() ? -1 : 50);
+            serve_queue();
+            if (m_end)
+                break;
+            // What came before the callbacks were installed, or while the page was paused.
+            if (m_backlog && !m_parts.queue->output_paused())
+                read_backlog(false);
+            if (channel_ended()) {
+                read_backlog(true);          // what arrived before the end still goes to the page
+                end(t::k_connection_closed); // EXIT POINT: channel closed or transport ended
+                break;
+            }
+            ssh_event_dopoll(event, -1); // an error shows in the next turn's checks
         }
-        ssh_event_remove_fd(event, m_parts.queue->wake_fd());
+        ssh_remove_channel_callbacks(channel, &m_callbacks);
+        ssh_event_remove_fd(event, wake_fd);
         ssh_event_remove_session(event, session);
         ssh_event_free(event);
         return m_kept;
     }
 
 private:
-    void serve_queue(bool &busy) {
+    static int on_wake(socket_t, int, void *userdata) {
+        static_cast<SessionLoop *>(userdata)->m_woken = true;
+        return 0;
+    }
+
+    static int on_data(ssh_session, ssh_channel, void *data, std::uint32_t length, int,
+                       void *userdata) {
+        auto *loop = static_cast<SessionLoop *>(userdata);
+        if (loop->m_end || loop->m_parts.queue->output_paused()) {
+            loop->m_backlog = true;
+            return 0; // stays in libssh's buffer
+        }
+        loop->m_backlog = false;
+        const char *bytes = static_cast<const char *>(data);
+        for (std::uint32_t done = 0; done < length;) {
+            std::uint32_t piece = std::min(length - done, k_read_chunk);
+            emit_ssh_data(loop->m_parts, bytes + done, piece);
+            done += piece;
+        }
+        return int(length);
+    }
+
+    static void on_close(ssh_session, ssh_channel, void *userdata) {
+        static_cast<SessionLoop *>(userdata)->m_closed = true;
+    }
+
+    bool channel_ended() {
+        ssh_session session = m_parts.ssh.get();
+        // NOTE: a peer that drops the TCP connection only leaves a fatal error behind: libssh
+        // then stops polling the socket, and the next poll would wait for ever.
+        return m_closed || ssh_channel_is_closed(m_parts.channel.get()) ||
+               !ssh_is_connected(session) ||
+               (ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR)) ||
+               ssh_get_error_code(session) == SSH_FATAL;
+    }
+
+    void serve_queue() {
         ssh_session session = m_parts.ssh.get();
         ssh_channel channel = m_parts.channel.get();
-        for (int i = 0; i < 64 && !m_end; ++i) {
-            if (!flush_input(busy) || !m_pending_input.empty())
+        for (;;) {
+            if (!flush_input() || !m_pending_input.empty())
                 return; // keep queue order: nothing passes input that waits for window space
             std::optional<SessionCommand> command = m_parts.queue->try_receive();
             if (!command)
                 return;
-            busy = true;
             if (auto *input = std::get_if<SessionInput>(&*command)) {
                 m_pending_input.append(input->bytes);
             } else if (auto *resize = std::get_if<SessionResize>(&*command)) {
@@ -106,12 +150,12 @@ private:
                 ssh_channel_send_eof(channel);
                 ssh_channel_close(channel);
                 end(t::k_disconnected); // EXIT POINT: Close from ssh_disconnect
+                return;
             }
         }
-        flush_input(busy);
     }
 
-    bool flush_input(bool &busy) {
+    bool flush_input() {
         if (m_pending_input.empty())
             return true;
         int n = ssh_channel_write(m_parts.channel.get(), m_pending_input.data(),
@@ -121,44 +165,25 @@ private:
             end(vaxel::fill(t::k_input_failed, describe_ssh_error(m_parts.ssh.get())));
             return false;
         }
-        if (n > 0) {
+        if (n > 0)
             m_pending_input.erase(0, std::size_t(n));
-            busy = true;
-        }
         return true;
     }
 
-    // Reads what libssh holds for the channel, at most `rounds` chunks per stream.
-    void read_output(bool &busy, int rounds) {
+    // Hands what libssh keeps in its buffer to the page (its reads also reopen the window).
+    void read_backlog(bool all) {
         for (int is_stderr = 0; is_stderr < 2; ++is_stderr) {
-            for (int i = 0; i < rounds; ++i) {
+            for (;;) {
+                if (!all && m_parts.queue->output_paused())
+                    return;
                 int n = ssh_channel_read_nonblocking(m_parts.channel.get(), m_buffer.data(),
                                                      k_read_chunk, is_stderr);
                 if (n <= 0)
                     break;
                 emit_ssh_data(m_parts, m_buffer.data(), std::size_t(n));
-                busy = true;
             }
         }
-    }
-
-    void serve_channel(bool &busy) {
-        // While too much output waits for the page, the data stays in libssh and the channel
-        // window closes, which holds the server back.
-        if (!m_parts.queue->output_paused())
-            read_output(busy, 4);
-        ssh_session session = m_parts.ssh.get();
-        bool stream_ended = !ssh_is_connected(session) ||
-                            (ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR));
-        if (ssh_channel_is_closed(m_parts.channel.get()) || stream_ended) {
-            // What arrived before the close still goes to the page.
-            bool more = true;
-            while (more) {
-                more = false;
-                read_output(more, 1'000'000);
-            }
-            end(t::k_connection_closed); // EXIT POINT: channel closed or transport ended
-        }
+        m_backlog = false;
     }
 
     void end(std::string kept) {
@@ -171,9 +196,13 @@ private:
     void end(std::string_view kept) { end(std::string(kept)); }
 
     TerminalSessionParts &m_parts;
+    ssh_channel_callbacks_struct m_callbacks{};
     std::string m_pending_input;
     std::string m_kept{t::k_connection_closed};
     bool m_end = false;
+    bool m_woken = true;
+    bool m_closed = false;
+    bool m_backlog = true;
     std::array<char, k_read_chunk> m_buffer{};
 };
 

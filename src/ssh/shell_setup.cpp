@@ -1,7 +1,7 @@
 #include "ssh/shell_setup.h"
 
 #include "sftp/sftp_client.h"
-#include "ssh/session_loop.h"
+#include "ssh/exec_channel.h"
 
 #include <libssh/callbacks.h>
 
@@ -26,57 +26,21 @@ std::optional<SshChannel> open_session_channel(ssh_session session, const Deadli
 
 std::optional<ShellKind> probe_login_shell(ssh_session session, const SshLimits &limits,
                                            const CancelSignal &cancel) {
-    std::optional<SshChannel> channel =
-        open_session_channel(session, deadline_after(limits.probe_wait), cancel);
-    if (!channel)
+    // A login shell's path is short; a server that answers with more is not believed, and
+    // it is not given the memory to try.
+    ExecLimits exec;
+    exec.stdout_cap = k_probe_output_cap;
+    exec.stderr_cap = k_probe_output_cap;
+    exec.deadline = deadline_after(limits.probe_total);
+    exec.each_wait = limits.probe_wait;
+    ExecResult result = run_exec(session, k_probe_command, exec, cancel);
+    if (result.end != ExecEnd::Closed)
         return std::nullopt;
-    ssh_channel raw = channel->get();
-    TerminalChannelState seen;
-    ssh_channel_callbacks_struct callbacks;
-    watch_terminal_channel(raw, seen, callbacks);
-    // libssh may keep a dropped channel until the server closes it; it must not call back then.
-    struct Unwatch {
-        ssh_channel channel;
-        ssh_channel_callbacks_struct *callbacks;
-        ~Unwatch() { ssh_remove_channel_callbacks(channel, callbacks); }
-    } unwatch{raw, &callbacks};
-    std::optional<int> rc = drive_ssh_call(
-        session, [raw] { return ssh_channel_request_exec(raw, "printf '%s' \"$SHELL\""); },
-        SSH_AGAIN, deadline_after(limits.probe_wait), cancel);
-    if (!rc || *rc != SSH_OK)
+    if (result.exit_status && *result.exit_status != 0)
         return std::nullopt;
-
-    std::string output;
-    char buffer[4096];
-    bool complete = false;
-    // Each wait for the next message is limited on its own: the limit restarts when data came.
-    Deadline next_message = deadline_after(limits.probe_wait);
-    while (!complete) {
-        bool got = false;
-        for (int is_stderr = 0; is_stderr < 2; ++is_stderr) {
-            int n = ssh_channel_read_nonblocking(raw, buffer, sizeof buffer, is_stderr);
-            if (n > 0) {
-                output.append(buffer, std::size_t(n));
-                got = true;
-            }
-        }
-        if (got) {
-            next_message = deadline_after(limits.probe_wait);
-            continue;
-        }
-        if (ssh_channel_is_closed(raw)) {
-            complete = true;
-            break;
-        }
-        if (!ssh_is_connected(session))
-            return std::nullopt;
-        if (wait_for_socket(session, next_message, cancel) != WaitOutcome::Ready)
-            return std::nullopt;
-    }
-    ssh_channel_close(raw);
-    if (seen.exit_status && *seen.exit_status != 0)
+    if (result.out.size() + result.err.size() > k_probe_output_cap)
         return std::nullopt;
-    return shell_kind_from_probe(output);
+    return shell_kind_from_probe(result.out + result.err);
 }
 
 std::string integration_remote_path(std::string_view folder, std::string_view file_name) {
@@ -110,15 +74,21 @@ bool upload_shell_integration(ssh_session session, ShellKind kind, const SshLimi
     Result<std::string> folder = client->realpath(".");
     std::string path =
         integration_remote_path(folder.has_value() ? folder.value() : "/", script.file_name);
-    Result<std::string> handle =
-        client->open(path, sftp::k_open_write | sftp::k_open_create | sftp::k_open_truncate);
+    // NOTE: no truncation on open. Sessions of one account connecting together write the same
+    // bytes over each other, so a shell sourcing the file meanwhile never finds it empty or
+    // half written; a longer old version is cut to length afterwards.
+    Result<std::string> handle = client->open(path, sftp::k_open_write | sftp::k_open_create);
     if (!handle.has_value())
         return false;
-    if (!client->write(handle.value(), 0, script.content).has_value()) {
+    if (!client->write(handle.value(), 0, script.content).has_value() ||
+        !client->set_size(handle.value(), script.content.size()).has_value()) {
         (void)client->close_handle(handle.value());
         return false;
     }
     (void)client->close_handle(handle.value());
+    // The client closes the channel at once; the server is given its end of input first and
+    // lets sftp-server end before the close.
+    finish_channel(session, raw, deadline_after(limits.probe_wait), cancel);
     client->close();
     return true;
 }

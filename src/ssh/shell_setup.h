@@ -9,6 +9,10 @@
 
 namespace vaxel {
 
+inline constexpr std::string_view k_probe_command = "printf '%s' \"$SHELL\"";
+// The most output (both streams together) that the probe takes from the server.
+inline constexpr std::size_t k_probe_output_cap = 4096;
+
 std::optional<ShellKind> probe_login_shell(ssh_session session, const SshLimits &limits,
                                            const CancelSignal &cancel);
 

@@ -1,6 +1,7 @@
 // The owner of one libssh session and the waits that every SSH step shares. All calls on a
-// session run on one thread, its owner; the session runs in non-blocking mode after the
-// handshake, and each wait is a poll on its socket with a deadline and a cancel descriptor.
+// session run on one thread, its owner; the session runs in non-blocking mode, and each wait
+// is one libssh event poll over the session and the cancel descriptor, with a deadline, so
+// libssh reads and dispatches whatever arrives while its owner waits.
 #pragma once
 
 #include "base/result.h"
@@ -23,7 +24,8 @@ struct SshLimits {
     std::chrono::milliseconds tcp{15'000};
     std::chrono::milliseconds handshake{180'000};
     std::chrono::milliseconds host_key_wait{170'000};
-    std::chrono::milliseconds probe_wait{2'000};
+    std::chrono::milliseconds probe_wait{2'000};  // each wait for the probe's next message
+    std::chrono::milliseconds probe_total{6'000}; // the whole probe
     std::chrono::milliseconds sftp_start{5'000};
     std::chrono::milliseconds sftp_request{10'000};
 };
@@ -40,9 +42,9 @@ enum class WaitOutcome { Ready, TimedOut, Cancelled };
 
 Deadline deadline_after(std::chrono::milliseconds limit);
 
-// Waits until the session's socket can be read (or written, while libssh has output queued),
-// the deadline passes or the cancel signal fires; Ready also comes after a short slice, so the
-// caller retries its call (libssh may already hold the data it waits for).
+// Waits until libssh has processed something that arrived on the session's socket (or flushed
+// output it had queued), the deadline passes or the cancel signal fires. Ready means the
+// caller retries its call. The session must not be part of another ssh_event at the time.
 WaitOutcome wait_for_socket(ssh_session session, const Deadline &deadline,
                             const CancelSignal &cancel);
 
@@ -56,6 +58,12 @@ std::optional<int> drive_ssh_call(ssh_session session, const std::function<int()
 // Sends all bytes as channel data, waiting for window space; false on a channel error.
 Result<void> write_channel_all(ssh_session session, ssh_channel channel, std::string_view bytes,
                                const Deadline &deadline, const CancelSignal &cancel);
+
+// Ends a channel in the order every server takes: end of file, then (until the deadline) the
+// server's own close, then our close. NOTE: Dropbear fails an assertion and drops the whole
+// connection when a close arrives while the program behind the channel still runs.
+void finish_channel(ssh_session session, ssh_channel channel, const Deadline &deadline,
+                    const CancelSignal &cancel);
 
 // A libssh session and the socket it owns. Dropping it frees everything without a disconnect
 // message; `disconnect` sends one first.
@@ -74,7 +82,11 @@ public:
     ssh_session get() const { return m_session; }
     // The disconnect convention: reason 11 (by application), an empty description; the result
     // is ignored.
+    // Closes the socket too, exactly once.
     void disconnect();
+    // libssh turns the socket to blocking when its connect completes; a peer that stops
+    // reading must not block the owner's thread in a write, so this turns it back.
+    void make_socket_nonblocking();
 
 private:
     ssh_session m_session = nullptr;

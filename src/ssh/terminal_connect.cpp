@@ -3,6 +3,7 @@
 #include "ssh/host_key.h"
 #include "ssh/messages.h"
 #include "ssh/session_loop.h"
+#include "ssh/session_threads.h"
 #include "ssh/shell_setup.h"
 #include "ssh/ssh_commands.h"
 
@@ -71,9 +72,9 @@ private:
         TerminalSize size = terminal_size(m_request.cols, m_request.rows);
         TerminalHandler handler{m_app, m_request.session_id, m_connection.host, m_connection.port};
         TRY(check_cancel());
-        m_ssh = TRY(open_ssh_transport(m_connection,
-                                       terminal_host_key_check(handler, m_limits.host_key_wait),
-                                       terminal_sequence_texts(), m_limits, m_cancel));
+        m_ssh = TRY(open_ssh_transport(
+            m_connection, terminal_host_key_check(handler, m_limits.host_key_wait, m_cancel),
+            terminal_sequence_texts(), m_limits, m_cancel));
         ssh_session session = m_ssh.get();
         TRY(check_cancel());
         emit_ssh_status(m_app, m_request.session_id, "connecting",
@@ -117,7 +118,9 @@ private:
                                                 int(size.rows));
         });
         TRY(check_cancel());
-        if (!rc || *rc != SSH_OK)
+        // A server that refuses the pseudo-terminal (a no-pty key) still gets its shell.
+        bool pty_refused = rc && *rc != SSH_OK && ssh_get_error_code(session) == SSH_REQUEST_DENIED;
+        if (!pty_refused && (!rc || *rc != SSH_OK))
             return error(vaxel::fill(t::k_pty_failed, describe_ssh_error(session)));
         rc = step([&] { return ssh_channel_request_shell(channel); });
         TRY(check_cancel());
@@ -125,7 +128,9 @@ private:
             parts.shell_refused = true; // the loop reports it
         else if (!rc || *rc != SSH_OK)
             return error(vaxel::fill(t::k_shell_failed, describe_ssh_error(session)));
-        if (uploaded && !parts.shell_refused) {
+        // Without a terminal the shell has no line editing that turns the typed carriage
+        // return into a line end, so the source line would only garble the first command.
+        if (uploaded && !parts.shell_refused && !pty_refused) {
             std::string_view line = shell_integration_script(*kind).source_line;
             (void)write_channel_all(session, channel, line, deadline_after(m_limits.sftp_request),
                                     m_cancel); // a failure only costs the directory reports
@@ -137,13 +142,14 @@ private:
         return parts;
     }
 
+    // Every cancelled step already fails with the disconnect text; a host-key prompt that
+    // ssh_disconnect answered keeps the refusal text.
     void fail(CommandError failure) {
         drop_pending_host_key(*m_app.state, m_request.session_id);
-        bool cancelled = m_queue->cancelled();
-        if (cancelled)
+        if (m_queue->cancelled())
             m_ssh.disconnect(); // does nothing before the handshake
         release_reservation(*m_app.state, m_request.session_id, m_queue);
-        m_respond(cancelled ? error(std::string(t::k_disconnected)) : std::move(failure));
+        m_respond(std::move(failure));
     }
 
     AppHandle m_app;
@@ -187,11 +193,9 @@ void start_terminal_connect(AppHandle app, TerminalConnectRequest request, SshLi
     std::string session_id = request.session_id;
     auto task = std::make_shared<TerminalConnect>(
         app, std::move(request), connection.release_value(), limits, queue, respond);
-    try {
-        std::thread([task] { task->run(); }).detach();
-    } catch (const std::system_error &e) {
+    if (!start_session_thread(*app.state, [task] { task->run(); })) {
         release_reservation(*app.state, session_id, queue);
-        respond(error(vaxel::fill(t::k_protocol_error, e.what())));
+        respond(error(std::string(t::k_disconnected)));
     }
 }
 

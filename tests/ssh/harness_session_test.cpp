@@ -409,10 +409,11 @@ TEST(HarnessSession, DisconnectDuringThePromptLeavesNoSession) {
         std::this_thread::sleep_for(20ms);
     ASSERT_FALSE(page.events("ssh-host-key", "o1").empty());
     EXPECT_TRUE(page.client().call("ssh_disconnect", Json{{"sessionId", "o1"}}).ok);
+    // The prompt is answered with a refusal before the connect is cancelled.
     Answer answer = page.client().wait_answer(call);
     ASSERT_TRUE(answer.answered) << answer.error;
     EXPECT_FALSE(answer.ok);
-    EXPECT_EQ(answer.error, t::k_disconnected);
+    EXPECT_EQ(answer.error, t::k_host_key_refused);
     Answer write = page.client().call("ssh_write", Json{{"sessionId", "o1"}, {"data", "x"}});
     EXPECT_EQ(write.error, t::k_session_not_connected);
     Answer late =

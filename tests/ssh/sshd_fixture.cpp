@@ -1,5 +1,7 @@
 #include "ssh/sshd_fixture.h"
 
+#include "ssh/session_threads.h"
+
 #include "base/base64.h"
 #include "lib/command_table.h"
 #include "state/connections.h"
@@ -134,16 +136,8 @@ TestApp::TestApp()
 }
 
 TestApp::~TestApp() {
-    // Sessions still open end with the connection; give them their disconnect.
-    std::vector<std::string> ids;
-    app.state().sessions.with([&](auto &map) {
-        for (auto &[id, handle] : map)
-            ids.push_back(id);
-    });
-    for (const auto &id : ids)
-        (void)call("ssh_disconnect", Json{{"sessionId", id}});
-    for (int i = 0; i < 100 && !app.state().sessions.with([](auto &m) { return m.empty(); }); ++i)
-        std::this_thread::sleep_for(20ms);
+    // Every session and connect ends and its thread is joined before the app goes away.
+    EXPECT_TRUE(stop_terminal_sessions(app.state(), 20s)) << "a session thread did not end";
     if (::testing::Test::HasFailure())
         if (const SshdEnv *env = sshd_env())
             std::ofstream(env->get("STATE") + "/failed") << "failed\n";

@@ -1,6 +1,7 @@
 // Terminal sessions against the real sshd of the fixture, through the command table.
 #include "base/format.h"
 #include "ssh/messages.h"
+#include "ssh/session_threads.h"
 #include "ssh/shell_integration.h"
 #include "ssh/ssh_commands.h"
 #include "ssh/sshd_fixture.h"
@@ -8,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -122,6 +124,8 @@ TEST(TerminalSession, EndingsCarryCodeSignalAndMessage) {
         {"exit 0\r", 0, nullptr, t::k_exit_ended},
         {"exec sh -c 'kill -TERM $$'\r", nullptr, "TERM", t::k_exit_ended},
         {nullptr, nullptr, nullptr, t::k_disconnected},
+        // The server's session process dies: the TCP connection ends without a channel close.
+        {"kill -9 $PPID\r", nullptr, nullptr, t::k_connection_closed},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -139,7 +143,7 @@ TEST(TerminalSession, EndingsCarryCodeSignalAndMessage) {
         ASSERT_TRUE(exit);
         EXPECT_EQ(exit->payload["code"], c.code);
         EXPECT_EQ(exit->payload["signal"], c.signal);
-        if (c.input)
+        if (c.message.find("{}") != std::string_view::npos)
             EXPECT_TRUE(is_exit_message(exit->payload["message"], c.message))
                 << exit->payload["message"];
         else
@@ -320,7 +324,7 @@ TEST(TerminalSession, DisconnectCancelsAConnectInProgress) {
     ASSERT_TRUE(t.call("ssh_write", Json{{"sessionId", "cancel"}, {"data", "x"}}).has_value() ==
                 false);
     ASSERT_TRUE(t.call("ssh_disconnect", Json{{"sessionId", "cancel"}}).has_value());
-    EXPECT_EQ(text_of(first.get()), t::k_disconnected);
+    EXPECT_EQ(text_of(first.get()), t::k_host_key_refused);
     EXPECT_FALSE(t.session_registered("cancel"));
 
     // After the handshake, while authenticating: the connect still ends and registers nothing.
@@ -356,7 +360,14 @@ TEST(TerminalSession, ShellIntegrationIsUploadedAndReports) {
         EXPECT_TRUE(t.type_and_wait(c.user, "cd /tmp\r", "\x1b]7;file://localhost/tmp\x07"));
         EXPECT_NE(t.events.output(c.user).find("\x1b]7;file://localhost" + home + "\x07"),
                   std::string::npos);
+        // A longer old file is cut to the script's length by the next connect.
+        std::string file = home + "/" + std::string(script.file_name);
+        EXPECT_TRUE(t.type_and_wait(c.user, "printf '%9000s' stale >> " + file + "; echo grown-$((6*7))\r",
+                                    "grown-42"));
+        ASSERT_TRUE(t.connect_accepting(c.user + "-again", id).has_value());
+        EXPECT_EQ(read_file(file), script.content);
         (void)t.call("ssh_disconnect", Json{{"sessionId", c.user}});
+        (void)t.call("ssh_disconnect", Json{{"sessionId", c.user + "-again"}});
     }
 }
 
@@ -402,6 +413,210 @@ TEST(TerminalSession, FloodStaysBoundedAndArrivesWhole) {
         longest = std::max(longest, run);
     }
     EXPECT_EQ(longest, k_total);
+}
+
+// Descriptors open in this process.
+std::size_t open_descriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// TCP connections of the server on `port` in `state` (as ss names it).
+std::size_t server_connections(std::uint16_t port, const char *state) {
+    std::string command = std::string("ss -Htn state ") + state +
+                          " '( sport = :" + std::to_string(port) + " )' 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE *)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    std::size_t lines = 0;
+    char line[512];
+    while (pipe && std::fgets(line, sizeof line, pipe.get()))
+        ++lines;
+    return lines;
+}
+
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+TEST(TerminalSession, EveryEndingClosesItsSocket) {
+    REQUIRE_SSHD();
+    TestApp t;
+    // The server of its own keeps other tests' connections out of the count.
+    std::uint16_t port = sshd->port_of("REKEY_PORT");
+    std::string id =
+        t.add_connection(sshd->get("USER"), port, std::nullopt, sshd->key("openssh_ed25519"));
+    std::string refused =
+        t.add_connection(sshd->get("USER"), port, std::nullopt, sshd->key("unauthorized"));
+    int n = 0;
+    auto session = [&] { return "fd-" + std::to_string(++n); };
+    auto wait_exit = [&](const std::string &s) {
+        return t.events.wait_for([&](const Event &e) { return is_event(e, "ssh-exit", s); })
+            .has_value();
+    };
+    struct Ending {
+        const char *name;
+        std::function<void()> run;
+    };
+    std::vector<Ending> endings = {
+        {"disconnect",
+         [&] {
+             std::string s = session();
+             ASSERT_TRUE(t.connect_accepting(s, id).has_value());
+             ASSERT_TRUE(t.call("ssh_disconnect", Json{{"sessionId", s}}).has_value());
+             ASSERT_TRUE(wait_exit(s));
+         }},
+        {"exit",
+         [&] {
+             std::string s = session();
+             ASSERT_TRUE(t.connect_accepting(s, id).has_value());
+             ASSERT_TRUE(
+                 t.call("ssh_write", Json{{"sessionId", s}, {"data", "exit\r"}}).has_value());
+             ASSERT_TRUE(wait_exit(s));
+         }},
+        {"failure",
+         [&] {
+             EXPECT_EQ(text_of(t.start_connect(session(), refused).get()), t::k_pubkey_refused);
+         }},
+        {"cancel",
+         [&] {
+             std::string s = session();
+             t.events.set_hook([&, s](const Event &e) {
+                 if (is_event(e, "ssh-status", s) &&
+                     e.payload["message"] == t::k_status_authenticating)
+                     (void)t.call("ssh_disconnect", Json{{"sessionId", s}});
+             });
+             EXPECT_EQ(text_of(t.start_connect(s, id).get()), t::k_disconnected);
+             t.events.set_hook({});
+         }},
+    };
+    // The first connect also sets up what stays (the host key, the runtime's timers).
+    endings[0].run();
+    std::size_t before = open_descriptors();
+    for (const Ending &ending : endings) {
+        SCOPED_TRACE(ending.name);
+        for (int i = 0; i < 50 && !HasFatalFailure(); ++i)
+            ending.run();
+        EXPECT_TRUE(eventually([&] { return open_descriptors() <= before; }, 5s))
+            << open_descriptors() - before << " descriptors left open";
+    }
+    EXPECT_TRUE(eventually([&] { return server_connections(port, "established") == 0; }, 10s))
+        << server_connections(port, "established") << " connections left on the server";
+}
+
+TEST(TerminalSession, OtherServersAndOddPeers) {
+    REQUIRE_SSHD();
+    TestApp t;
+    {
+        // A key that may not have a pseudo-terminal still opens its shell.
+        std::string id =
+            t.add_connection(sshd->get("USER"), sshd->port(), std::nullopt, sshd->key("nopty"));
+        Result<Json> connected = t.connect_accepting("nopty", id);
+        ASSERT_TRUE(connected.has_value()) << text_of(connected);
+        EXPECT_TRUE(t.type_and_wait("nopty", "echo nopty-$((6*7))\n", "nopty-42"))
+            << t.events.output("nopty");
+    }
+    {
+        // A server that drops the connection right after the login.
+        std::string id = t.add_connection("anyone", sshd->port_of("DROP_PORT"), "any");
+        std::string text = text_of(t.connect_accepting("drop", id));
+        EXPECT_TRUE(text.ends_with(t::k_server_disconnected) ||
+                    text.ends_with(t::k_connection_reset))
+            << text;
+        EXPECT_EQ(text.find("SSH 协议错误"), std::string::npos) << text;
+        EXPECT_FALSE(t.session_registered("drop"));
+    }
+    {
+        // The server starts a new key exchange every 64 KiB, many times within one session.
+        std::string id = t.add_connection(sshd->get("USER"), sshd->port_of("REKEY_PORT"),
+                                          std::nullopt, sshd->key("openssh_ed25519"));
+        ASSERT_TRUE(t.connect_accepting("rekey", id).has_value());
+        EXPECT_TRUE(t.type_and_wait("rekey",
+                                    "head -c 8000000 /dev/zero | tr '\\0' Z | wc -c; "
+                                    "echo REKEY-$((40+2))\r",
+                                    "REKEY-42", 60s));
+        EXPECT_TRUE(t.type_and_wait("rekey", "head -c 4000000 /dev/zero | tr '\\0' Y; echo\r",
+                                    std::string(100000, 'Y'), 60s));
+        EXPECT_TRUE(t.type_and_wait("rekey", "echo still-$((6*7))\r", "still-42"));
+        EXPECT_TRUE(t.events.events("ssh-exit").empty());
+    }
+}
+
+TEST(TerminalSession, DropbearSessionsStartedTogether) {
+    REQUIRE_SSHD();
+    REQUIRE_PASSWORD_USER();
+    if (sshd->get("DROPBEAR_PORT").empty())
+        GTEST_SKIP() << "dropbear is not installed";
+    TestApp t;
+    std::string id = t.add_connection(sshd->get("USER"), sshd->port_of("DROPBEAR_PORT"),
+                                      std::nullopt, sshd->key("openssh_ed25519"));
+    Result<Json> first = t.connect_accepting("db-0", id); // stores the host key
+    ASSERT_TRUE(first.has_value()) << text_of(first);
+    // Dropbear drops a sixth connection of one address that has not logged in yet, so they
+    // start in groups of four.
+    constexpr int k_sessions = 12, k_group = 4;
+    for (int first = 1; first <= k_sessions; first += k_group) {
+        std::vector<std::pair<std::string, std::future<Result<Json>>>> started;
+        for (int i = first; i < first + k_group; ++i) {
+            std::string s = "db-" + std::to_string(i);
+            started.emplace_back(s, t.start_connect(s, id));
+        }
+        for (auto &[s, answer] : started) {
+            Result<Json> connected = answer.get();
+            EXPECT_TRUE(connected.has_value()) << s << ": " << text_of(connected);
+        }
+    }
+    for (int i = 0; i <= k_sessions; ++i) {
+        std::string s = "db-" + std::to_string(i);
+        SCOPED_TRACE(s);
+        EXPECT_TRUE(t.type_and_wait(s, "echo dropbear-$((6*7))\r", "dropbear-42"));
+        EXPECT_TRUE(
+            eventually([&] { return t.events.output(s).find("\x1b]7;") != std::string::npos; }, 5s))
+            << "no directory report";
+    }
+    std::ifstream log(sshd->get("STATE") + "/dropbear.log");
+    std::string text((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_EQ(text.find("ssh_assert"), std::string::npos);
+    EXPECT_EQ(text.find("Dropbear assert"), std::string::npos)
+        << text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+}
+
+TEST(TerminalSession, StopEndsStreamingSessionsAndJoinsThem) {
+    REQUIRE_SSHD();
+    auto t = std::make_unique<TestApp>();
+    std::string id = t->add_connection(sshd->get("USER"), sshd->port(), std::nullopt,
+                                       sshd->key("openssh_ed25519"));
+    for (const char *s : {"stream-1", "stream-2", "stream-3"}) {
+        ASSERT_TRUE(t->connect_accepting(s, id).has_value());
+        ASSERT_TRUE(
+            t->call("ssh_write", Json{{"sessionId", s}, {"data", "yes streaming\r"}}).has_value());
+    }
+    ASSERT_TRUE(eventually(
+        [&] {
+            return t->events.output("stream-3").find("streaming\r\nstreaming") != std::string::npos;
+        },
+        20s));
+    // A connect in its host-key prompt is also ended.
+    std::string other = t->add_connection(sshd->get("USER"), sshd->port_of("REKEY_PORT"),
+                                          std::nullopt, sshd->key("openssh_ed25519"));
+    auto prompted = t->start_connect("prompted", other);
+    ASSERT_TRUE(
+        t->events.wait_for([](const Event &e) { return is_event(e, "ssh-host-key", "prompted"); }));
+    EXPECT_TRUE(stop_terminal_sessions(t->app.state(), 10s));
+    EXPECT_EQ(t->events.events("ssh-exit").size(), 3u);
+    EXPECT_EQ(prompted.wait_for(0s), std::future_status::ready);
+    // Nothing runs for the app any more: it can go.
+    std::size_t count = t->events.events().size();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(t->events.events().size(), count);
+    t.reset();
 }
 
 } // namespace

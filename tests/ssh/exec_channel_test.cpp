@@ -1,0 +1,134 @@
+// The exec helper and the shell probe on a real connection to the fixture's servers.
+#include "harness/memory_secret_store.h"
+#include "ssh/connect_sequence.h"
+#include "ssh/exec_channel.h"
+#include "ssh/shell_setup.h"
+#include "ssh/sshd_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace vaxel::test {
+namespace {
+
+// An authenticated connection by the fixture's key, any host key accepted.
+Result<SshConnection> open_fixture(const SshdEnv &env, std::uint16_t port,
+                                   const std::string &user) {
+    Connection c;
+    c.id = "exec";
+    c.host = "127.0.0.1";
+    c.port = port;
+    c.username = user;
+    c.auth_type = AuthType::Key;
+    c.key_path = env.key("openssh_ed25519");
+    MemorySecretStore secrets;
+    auto accept = [](ssh_key, SteadyClock::time_point) { return Result<void>(); };
+    SshConnection ssh =
+        TRY(open_ssh_transport(c, accept, terminal_sequence_texts(), SshLimits{}, CancelSignal{}));
+    TRY(authenticate_connection(ssh, c, secrets, CancelSignal{}));
+    return ssh;
+}
+
+double thread_cpu_seconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+ExecLimits limits_of(std::chrono::milliseconds total, std::size_t cap = 1'000'000) {
+    ExecLimits limits;
+    limits.stdout_cap = cap;
+    limits.stderr_cap = cap;
+    limits.deadline = deadline_after(total);
+    return limits;
+}
+
+TEST(ExecChannel, EndsAtTheCloseThatFollowsAnEarlyEndOfOutput) {
+    REQUIRE_SSHD();
+    auto ssh = open_fixture(*sshd, std::uint16_t(sshd->port()), sshd->get("USER"));
+    ASSERT_TRUE(ssh.has_value()) << ssh.error().message;
+    // The server sends its end of file at once, and the exit status and close a second
+    // later: the read must still see them, without spinning on the readable socket meanwhile.
+    auto wall = SteadyClock::now();
+    double cpu = thread_cpu_seconds();
+    ExecResult r = run_exec(ssh.value().get(), "printf early; exec >&- 2>&-; sleep 1; exit 3",
+                            limits_of(20s), CancelSignal{});
+    double cpu_used = thread_cpu_seconds() - cpu;
+    double wall_used = std::chrono::duration<double>(SteadyClock::now() - wall).count();
+    EXPECT_EQ(r.end, ExecEnd::Closed) << r.error;
+    EXPECT_EQ(r.out, "early");
+    EXPECT_EQ(r.exit_status, 3u);
+    EXPECT_GE(wall_used, 0.9);
+    EXPECT_LT(cpu_used, wall_used / 4) << "the wait spun";
+}
+
+TEST(ExecChannel, StreamsStatusSignalCapsAndDeadline) {
+    REQUIRE_SSHD();
+    auto ssh = open_fixture(*sshd, std::uint16_t(sshd->port()), sshd->get("USER"));
+    ASSERT_TRUE(ssh.has_value()) << ssh.error().message;
+    ssh_session session = ssh.value().get();
+    {
+        ExecResult r = run_exec(session, "printf out; printf err >&2", limits_of(20s), {});
+        EXPECT_EQ(r.end, ExecEnd::Closed) << r.error;
+        EXPECT_EQ(r.out, "out");
+        EXPECT_EQ(r.err, "err");
+        EXPECT_EQ(r.exit_status, 0u);
+    }
+    {
+        ExecResult r = run_exec(session, "kill -TERM $$", limits_of(20s), {});
+        EXPECT_EQ(r.end, ExecEnd::Closed) << r.error;
+        EXPECT_FALSE(r.exit_status);
+        EXPECT_EQ(r.exit_signal, "TERM");
+    }
+    struct Cap {
+        const char *command;
+        std::size_t cap;
+        ExecEnd end;
+    };
+    for (const Cap &c : {Cap{"head -c 4096 /dev/zero", 4096, ExecEnd::Closed},
+                         Cap{"head -c 4097 /dev/zero", 4096, ExecEnd::TooLarge},
+                         Cap{"head -c 4097 /dev/zero >&2", 4096, ExecEnd::TooLarge},
+                         // A hostile answer of 3 GB stops at the cap.
+                         Cap{"head -c 3000000000 /dev/zero", 4096, ExecEnd::TooLarge}}) {
+        SCOPED_TRACE(c.command);
+        ExecResult r = run_exec(session, c.command, limits_of(20s, c.cap), {});
+        EXPECT_EQ(r.end, c.end) << r.error;
+        EXPECT_LE(r.out.size() + r.err.size(), c.cap + 16 * 1024);
+    }
+    {
+        ExecResult r = run_exec(session, "sleep 30", limits_of(400ms), {});
+        EXPECT_EQ(r.end, ExecEnd::TimedOut);
+    }
+    {
+        // A command that trickles output forever is still bounded by the whole deadline.
+        ExecLimits limits = limits_of(1500ms);
+        limits.each_wait = 500ms;
+        ExecResult r = run_exec(session, "while :; do printf x; sleep 0.1; done", limits, {});
+        EXPECT_EQ(r.end, ExecEnd::TimedOut);
+        EXPECT_FALSE(r.out.empty());
+    }
+    // The connection is still good for the next command.
+    ExecResult again = run_exec(session, "printf again", limits_of(20s), {});
+    EXPECT_EQ(again.out, "again");
+}
+
+TEST(ExecChannel, ProbeFindsTheShellOnEveryServer) {
+    REQUIRE_SSHD();
+    REQUIRE_PASSWORD_USER();
+    struct Case {
+        std::string port_key;
+    };
+    for (const Case &c : {Case{"PORT"}, Case{"DROPBEAR_PORT"}}) {
+        SCOPED_TRACE(c.port_key);
+        if (sshd->get(c.port_key).empty())
+            GTEST_SKIP() << "no " << c.port_key << " in the fixture";
+        auto ssh = open_fixture(*sshd, sshd->port_of(c.port_key), sshd->get("USER"));
+        ASSERT_TRUE(ssh.has_value()) << ssh.error().message;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(probe_login_shell(ssh.value().get(), SshLimits{}, {}), ShellKind::BashZsh);
+    }
+}
+
+} // namespace
+} // namespace vaxel::test
