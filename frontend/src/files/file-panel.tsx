@@ -35,7 +35,7 @@ import {
 } from "../bridge/command-client";
 import { copyTextToClipboard } from "../common/clipboard";
 import { DragDepth } from "../common/drag-depth";
-import { TerminalFace } from "../terminal/tty-face";
+import { TerminalFace } from "../terminal";
 import { FileActionDialog, type FileAction, type FileActionKind } from "./file-action-dialog";
 import { FileContextMenu, type FileMenuChoice } from "./file-context-menu";
 import {
@@ -298,7 +298,7 @@ export function FilePanel(props: FilePanelProps) {
 
     const download = async (entry: SftpEntry) => {
         if (busy) return;
-        const local = await pickDownloadTarget(localFileName(entry.name) || "download").catch(() => null);
+        const local = await pickDownloadTarget(entry.name, localFileName(entry.name) || "download").catch(() => null);
         if (!local) return;
         setBusy(`download:${entry.path}`);
         try {
