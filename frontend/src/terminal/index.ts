@@ -36,4 +36,3 @@ export { TtyFaceImage, type FaceMood } from "./tty-face";
 export { faceOf } from "./tty-face-art";
 export { TerminalOutputRegistry, registerTerminalOutput, readTerminalOutput } from "./terminal-output-registry";
 export { Osc7PathParser, parseOsc7Path, cleanTerminalText } from "./terminal-text";
-export { TerminalFace, type FaceMood } from "./tty-face";

@@ -81,4 +81,3 @@ export function TtyFaceImage(props: TtyFaceImageProps) {
 }
 
 /** The name the terminal views first used for the face image. */
-export const TerminalFace = TtyFaceImage;
