@@ -130,15 +130,19 @@ class TerminalSession(SshdTestCase):
         # of "Vaxel SSH]" are looked at: the numbers further on are highlighted, and the
         # cursor waits at the start of the next line.
         geometry = screen_geometry(self.app, session)
-        png = read_png(self.app.screenshot("terminal-exit-line"))
         ratio = geometry["ratio"]
         top = int((geometry["top"] + row * geometry["cellHeight"]) * ratio) + 2
         bottom = int((geometry["top"] + (row + 1) * geometry["cellHeight"]) * ratio) - 2
         left = int((geometry["left"] + geometry["cellWidth"]) * ratio)
         right = int((geometry["left"] + 11 * geometry["cellWidth"]) * ratio)
-        brightest = max((pixel(png, x, y) for y in range(top, bottom)
-                         for x in range(left, right)), key=sum)
-        self.assertTrue(all(abs(c - 0x80) <= 16 for c in brightest), hex_colour(brightest))
+
+        def brightest():
+            # The buffer holds the line before the next frame has painted it.
+            png = read_png(self.app.screenshot("terminal-exit-line"))
+            return max((pixel(png, x, y) for y in range(top, bottom)
+                        for x in range(left, right)), key=sum)
+        self.app.wait_for(lambda: all(abs(c - 0x80) <= 16 for c in brightest()),
+                          message=f"the exit line painted grey (is {hex_colour(brightest())})")
 
         # Input after the end goes nowhere; reconnecting replaces the view by a new session.
         type_text(self.app, session, "echo gone\ue007")

@@ -104,6 +104,20 @@ void serve_request(WebKitURISchemeRequest* request, gpointer self) {
     static_cast<GtkShell*>(self)->serve(request);
 }
 
+
+// A minimised window would otherwise slow the page's timers, and with them the terminal's
+// writes, until flow control holds a busy remote program back.
+void disable_hidden_page_timer_throttling(WebKitSettings* settings) {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (std::string_view(webkit_feature_get_identifier(feature)) ==
+            "HiddenPageDOMTimerThrottling")
+            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+    webkit_feature_list_unref(features);
+}
+
 } // namespace
 
 bool is_app_uri(std::string_view uri) {
@@ -207,6 +221,13 @@ Result<void> GtkShell::build() {
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_webgl(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
+    disable_hidden_page_timer_throttling(settings);
+    // Measured under Xvfb with 200 MB of cat: composited, the terminal writes 37 MB/s and
+    // Ctrl+C ends the flood in 0.9 s; without compositing (policy NEVER) the page needs about
+    // 165 MB less PSS for one idle session (241 against 405 MB) and starts 0.1 s sooner, but
+    // writes only 26 MB/s and takes 1.8 s to stop. The terminal's speed decides.
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
 
     m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context,
                                           "user-content-manager", content, "settings", settings,
