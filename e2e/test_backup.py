@@ -69,6 +69,11 @@ def answer_file_dialog(title, path, open_dialog=False):
     subprocess.run(["xdotool", "windowfocus", "--sync", window,
                     "key", "--clearmodifiers", "ctrl+l" if open_dialog else "ctrl+a",
                     "type", "--delay", "15", path], check=True, timeout=30)
+    if open_dialog:
+        # Keys typed while Ctrl+L is still opening the location entry can be lost (the
+        # leading "/" was); typed again over a selection, the entry now holds the whole path.
+        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "--clearmodifiers",
+                        "ctrl+a", "type", "--delay", "15", path], check=True, timeout=30)
     # NOTE: once GTK has listed the folder, its location entry shows a completion popup that
     # takes a Return for itself, and while the folder is still being read the dialog ignores
     # one; neither can be seen from here, so Return is pressed until the dialog goes (each
