@@ -2,15 +2,21 @@
 
 #include "base/json.h"
 
+#include <initializer_list>
+#include <utility>
+
 namespace vaxel {
 
 namespace {
 
-// Filled in: the invoke key and the operating-system name, each as a JSON string.
+// Filled in: the invoke key, the delivery key and the operating-system name, each as a JSON
+// string, and whether the window is driven by automation, as a JSON boolean.
 constexpr std::string_view k_script = R"JS((function () {
   "use strict";
   var key = @KEY@;
+  var deliveryKey = @DELIVERY_KEY@;
   var os = @OS@;
+  var automation = @AUTOMATION@;
   var handlers = window.webkit && window.webkit.messageHandlers;
   var channel = handlers && handlers.vaxel;
   if (!channel || window.__VAXEL__) return;
@@ -51,7 +57,9 @@ constexpr std::string_view k_script = R"JS((function () {
     });
   }
 
-  function deliver(batch) {
+  // Only the shell knows the delivery key, so other page script cannot forge events.
+  function deliver(token, batch) {
+    if (token !== deliveryKey || !Array.isArray(batch)) return;
     for (var i = 0; i < batch.length; i++) {
       var item = batch[i];
       var forEvent = listeners.get(item.event);
@@ -74,11 +82,15 @@ constexpr std::string_view k_script = R"JS((function () {
   }
 
   Object.defineProperty(window, "__VAXEL__", {
-    value: Object.freeze({ invoke: invoke, listen: listen, ack: ack, os: os }),
+    value: Object.freeze({ invoke: invoke, listen: listen, ack: ack, os: os, automation: automation }),
     writable: false,
     configurable: false,
   });
-  Object.defineProperty(window, "__vaxelDeliver", { value: deliver, writable: false });
+  Object.defineProperty(window, "__vaxelDeliver", {
+    value: deliver,
+    writable: false,
+    configurable: false,
+  });
 
   window.alert = function (message) {
     invoke("plugin:dialog|message", { message: String(message) }).catch(function () {});
@@ -93,18 +105,29 @@ constexpr std::string_view k_script = R"JS((function () {
 })();
 )JS";
 
-void replace(std::string& text, std::string_view marker, const std::string& value) {
-    auto at = text.find(marker);
-    if (at != std::string::npos)
+// Fills the markers in the order they stand in the script, each searched for after the value
+// before it, so a random key can never be taken for a marker.
+void fill_markers(std::string& text,
+                  std::initializer_list<std::pair<std::string_view, std::string>> values) {
+    size_t from = 0;
+    for (const auto& [marker, value] : values) {
+        auto at = text.find(marker, from);
+        if (at == std::string::npos)
+            continue;
         text.replace(at, marker.size(), value);
+        from = at + value.size();
+    }
 }
 
 } // namespace
 
-std::string make_bootstrap_script(std::string_view invoke_key, std::string_view os_name) {
+std::string make_bootstrap_script(const BootstrapKeys& keys, std::string_view os_name,
+                                  Automation automation) {
     std::string script(k_script);
-    replace(script, "@KEY@", Json(std::string(invoke_key)).dump());
-    replace(script, "@OS@", Json(std::string(os_name)).dump());
+    fill_markers(script, {{"@KEY@", Json(keys.invoke).dump()},
+                          {"@DELIVERY_KEY@", Json(keys.delivery).dump()},
+                          {"@OS@", Json(std::string(os_name)).dump()},
+                          {"@AUTOMATION@", automation == Automation::On ? "true" : "false"}});
     return script;
 }
 

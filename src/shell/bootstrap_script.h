@@ -7,9 +7,18 @@
 
 namespace vaxel {
 
-std::string make_bootstrap_script(std::string_view invoke_key, std::string_view os_name);
+struct BootstrapKeys {
+    std::string invoke;   // goes with every call from the page
+    std::string delivery; // goes with every batch of events to the page
+};
+enum class Automation { Off, On };
 
-// Name of the page function through which the shell hands over events.
+// With automation on, the page also exposes its read-outs for tests.
+std::string make_bootstrap_script(const BootstrapKeys& keys, std::string_view os_name,
+                                  Automation automation);
+
+// Name of the page function through which the shell hands over events; its first argument is
+// the delivery key.
 inline constexpr std::string_view k_event_delivery_function = "__vaxelDeliver";
 // Name of the script message handler.
 inline constexpr std::string_view k_message_handler = "vaxel";

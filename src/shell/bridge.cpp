@@ -45,7 +45,9 @@ void reply_with(WebKitScriptMessageReply* reply, JSCContext* js, const Result<Js
 void GtkShell::install_bridge(WebKitUserContentManager* manager) {
     // The key goes only into the top frame of the app's own origin.
     const char* allow[] = {"vaxel://localhost/*", nullptr};
-    std::string source = make_bootstrap_script(m_options.invoke_key, "linux");
+    std::string source =
+        make_bootstrap_script({m_options.invoke_key, m_delivery_key}, "linux",
+                              m_options.automation ? Automation::On : Automation::Off);
     WebKitUserScript* script = webkit_user_script_new(
         source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
@@ -156,7 +158,8 @@ void PageEventSink::flush() {
         return;
 
     std::string script = "window." + std::string(k_event_delivery_function) + "&&window." +
-                         std::string(k_event_delivery_function) + "([";
+                         std::string(k_event_delivery_function) + "(" +
+                         Json(m_delivery_key).dump() + ",[";
     for (size_t i = 0; i < batch.size(); ++i) {
         if (i)
             script.push_back(',');
