@@ -2,6 +2,7 @@
 
 #include "ai/ai.h"
 #include "background/appearance.h"
+#include "monitor/server_status.h"
 #include "ssh/host_key.h"
 #include "ssh/ssh_commands.h"
 #include "state/commands.h"
@@ -42,6 +43,8 @@ std::span<const CommandRow> command_table() {
         {"get_ai_settings", get_ai_settings},
         {"save_ai_settings", save_ai_settings},
         {"ai_chat", nullptr, ai_chat, RunsOn::BlockingPool},
+        // Server status.
+        {"server_status", nullptr, server_status, RunsOn::BlockingPool},
     };
     return rows;
 }

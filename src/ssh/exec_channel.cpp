@@ -27,14 +27,6 @@ void on_close(ssh_session, ssh_channel, void *userdata) {
     static_cast<ExecSeen *>(userdata)->closed = true;
 }
 
-// The earlier of the run's deadline and the end of one wait from now.
-Deadline next_wait(const ExecLimits &limits) {
-    if (!limits.each_wait)
-        return limits.deadline;
-    auto wait_end = SteadyClock::now() + *limits.each_wait;
-    return limits.deadline ? std::min(*limits.deadline, wait_end) : wait_end;
-}
-
 ExecEnd from_wait(WaitOutcome outcome) {
     return outcome == WaitOutcome::Cancelled ? ExecEnd::Cancelled : ExecEnd::TimedOut;
 }
@@ -42,7 +34,7 @@ ExecEnd from_wait(WaitOutcome outcome) {
 class ExecRun {
 public:
     ExecRun(ssh_session session, const ExecLimits &limits, const CancelSignal &cancel)
-        : m_session(session), m_limits(limits), m_cancel(cancel) {
+        : m_session(session), m_limits(limits), m_cancel(cancel), m_deadline(limits.deadline) {
         m_callbacks.userdata = &m_seen;
         m_callbacks.channel_exit_status_function = on_exit_status;
         m_callbacks.channel_exit_signal_function = on_exit_signal;
@@ -66,6 +58,14 @@ public:
     }
 
 private:
+    // The earlier of the current deadline and the end of one wait from now.
+    Deadline next_wait() const {
+        if (!m_limits.each_wait)
+            return m_deadline;
+        auto wait_end = SteadyClock::now() + *m_limits.each_wait;
+        return m_deadline ? std::min(*m_deadline, wait_end) : wait_end;
+    }
+
     bool fail(ExecEnd end, bool with_error) {
         m_result.end = end;
         if (with_error)
@@ -77,7 +77,7 @@ private:
     bool step(const std::function<int()> &call, int &rc) {
         WaitOutcome waited = WaitOutcome::Ready;
         std::optional<int> answer =
-            drive_ssh_call(m_session, call, SSH_AGAIN, next_wait(m_limits), m_cancel, &waited);
+            drive_ssh_call(m_session, call, SSH_AGAIN, next_wait(), m_cancel, &waited);
         if (!answer)
             return fail(from_wait(waited), false);
         rc = *answer;
@@ -102,6 +102,9 @@ private:
     bool exec(std::string_view command) {
         ssh_channel channel = m_channel.get();
         std::string text(command);
+        if (m_limits.after_exec)
+            m_deadline = deadline_after(*m_limits.after_exec);
+        m_result.exec_requested = true;
         int rc = SSH_ERROR;
         if (!step([&] { return ssh_channel_request_exec(channel, text.c_str()); }, rc))
             return false;
@@ -136,13 +139,13 @@ private:
     }
 
     bool read() {
-        Deadline wait_end = next_wait(m_limits);
+        Deadline wait_end = next_wait();
         for (;;) {
             bool got = false;
             if (!drain(0, got) || !drain(1, got))
                 return false;
             if (got) {
-                wait_end = next_wait(m_limits);
+                wait_end = next_wait();
                 continue;
             }
             if (m_seen.closed || ssh_channel_is_closed(m_channel.get()) ||
@@ -152,7 +155,7 @@ private:
             if (waited != WaitOutcome::Ready)
                 return fail(from_wait(waited), false);
             // Another message than data (an exit status, a window change) also counts as one.
-            wait_end = next_wait(m_limits);
+            wait_end = next_wait();
         }
     }
 
@@ -165,6 +168,7 @@ private:
     ssh_session m_session;
     const ExecLimits &m_limits;
     const CancelSignal &m_cancel;
+    Deadline m_deadline;
     SshChannel m_channel;
     bool m_opened = false;
     ssh_channel_callbacks_struct m_callbacks{};

@@ -17,10 +17,13 @@ struct ExecLimits {
     // A buffer holding more than its cap (strictly more) ends the read with TooLarge.
     std::size_t stdout_cap = 2'000'000;
     std::size_t stderr_cap = 200'000;
-    // The whole run: the channel open, the exec request and the read.
+    // The whole run: the channel open, the exec request and the read (but see after_exec).
     Deadline deadline;
     // Each wait for the next message from the server, on top of the deadline.
     std::optional<std::chrono::milliseconds> each_wait;
+    // When set, the exec request's reply and the read must end this long after the request is
+    // sent, and `deadline` bounds only the channel open.
+    std::optional<std::chrono::milliseconds> after_exec;
 };
 
 enum class ExecEnd {
@@ -41,6 +44,8 @@ struct ExecResult {
     std::string err; // extended data of every type, in arrival order
     std::optional<std::uint32_t> exit_status;
     std::optional<std::string> exit_signal;
+    // The exec request was sent: a time-out from then on is the exec reply's or the read's.
+    bool exec_requested = false;
 };
 
 // Runs `command` and closes its channel again on every outcome. The server sees end of input

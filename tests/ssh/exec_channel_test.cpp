@@ -101,6 +101,16 @@ TEST(ExecChannel, StreamsStatusSignalCapsAndDeadline) {
         EXPECT_EQ(r.end, ExecEnd::TimedOut);
     }
     {
+        // With after_exec, the read's time counts from the exec request on.
+        ExecLimits limits = limits_of(60s);
+        limits.after_exec = 400ms;
+        auto started = SteadyClock::now();
+        ExecResult r = run_exec(session, "sleep 30", limits, {});
+        EXPECT_EQ(r.end, ExecEnd::TimedOut);
+        EXPECT_TRUE(r.exec_requested);
+        EXPECT_LT(SteadyClock::now() - started, 30s);
+    }
+    {
         // A command that trickles output forever is still bounded by the whole deadline.
         ExecLimits limits = limits_of(1500ms);
         limits.each_wait = 500ms;

@@ -22,6 +22,7 @@ import { ConnectionSidebar } from "../connections/connection-sidebar";
 import { FolderView } from "../connections/folder-view";
 import { SshCommandParser } from "../connections/ssh-command-parser";
 import { ConnectionEditor } from "../dialogs/connection-editor";
+import { ServerStatusPanel } from "../status";
 import type { ConnectionDraft } from "../dialogs/connection-editor-model";
 import { FolderDialog } from "../dialogs/folder-dialog";
 import { FilePanel, useDirectoryFollowing } from "../files";
@@ -578,7 +579,15 @@ export function AppRoot() {
                                 onNotify={notify}
                             />
                         )}
-                        {/* Status panel slot: its view plugs in here. */}
+                        {statusShown && (
+                            <ServerStatusPanel
+                                connectionId={currentSession?.connectionId ?? null}
+                                connectionName={currentConnection?.name ?? currentSession?.name ?? null}
+                                connectionHost={currentConnection?.host ?? currentSession?.host ?? null}
+                                connected={currentSession?.status === "connected"}
+                                onClose={() => setStatusPanelOpen(false)}
+                            />
+                        )}
                     </div>
                 </div>
             </main>
