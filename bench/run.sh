@@ -34,3 +34,4 @@ run() {
 run bench/ssh_throughput.py
 run bench/ssh_echo.py
 run bench/terminal_render.py
+run bench/sftp_throughput.py

@@ -1,20 +1,27 @@
 #!/usr/bin/python3
-"""A tiny drag source of another program: a window at the screen's top-left corner that drags
-the files named on the command line as text/uri-list. Prints "ready" once it is shown."""
+"""A tiny drag source of another program: a window that drags the files named on the command
+line as text/uri-list. "--at X,Y" places it (default the screen's top-left corner). Prints
+"ready" once it is shown, "begin" when a drag starts and "end" when it ends, then quits."""
 
 import sys
 from pathlib import Path
 
 import gi
 
+gi.require_version("Gdk", "3.0")
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 
-uris = [Path(p).resolve().as_uri() for p in sys.argv[1:]]
+args = sys.argv[1:]
+at = (0, 0)
+if args[:1] == ["--at"]:
+    at = tuple(int(v) for v in args[1].split(","))
+    args = args[2:]
+uris = [Path(p).resolve().as_uri() for p in args]
 
 window = Gtk.Window(title="vaxel-drag-source")
 window.set_default_size(120, 80)
-window.move(0, 0)
+window.move(*at)
 box = Gtk.EventBox()
 box.add(Gtk.Label(label="drag me"))
 window.add(box)
@@ -26,16 +33,15 @@ def on_get(_widget, _context, selection, _info, _time):
     selection.set_uris(uris)
 
 
-box.connect("drag-data-get", on_get)
-box.connect("drag-end", lambda *_: GLib.timeout_add(200, Gtk.main_quit))
-window.connect("destroy", Gtk.main_quit)
-
-
-def shown(*_):
-    print("ready", flush=True)
+def say(word):
+    print(word, flush=True)
     return False
 
 
-window.connect("map-event", shown)
+box.connect("drag-data-get", on_get)
+box.connect("drag-begin", lambda *_: say("begin"))
+box.connect("drag-end", lambda *_: (say("end"), GLib.timeout_add(200, Gtk.main_quit)))
+window.connect("destroy", Gtk.main_quit)
+window.connect("map-event", lambda *_: say("ready"))
 window.show_all()
 Gtk.main()

@@ -140,8 +140,9 @@ class Assistant(SshdTestCase):
         self.assertEqual(json.loads(saved), {"baseUrl": self.stub.url("/v1"), "model": "qwen2.5:7b"})
         self.assertNotIn(KEY, saved)
         self.assertEqual(stored_ai_key(), KEY)
-        app.script("document.querySelector('[data-testid=ai-settings-form]')"
-                   ".closest('.modal-card').querySelector('.modal-close').click();")
+        self.assertEqual(app.script("return document.querySelector('[data-testid=settings-modal]')"
+                                    ".dataset.tab;"), "ai")
+        app.click(app.find(testid("settings-close")))
         wait_gone(app, testid("ai-settings-form"))
         wait_gone(app, testid("ai-setup-banner"))
         self.assertEqual(text(app, testid("ai-panel-model")), "qwen2.5:7b · AI 测试机")

@@ -10,7 +10,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from connection_flows import (ENTER, ESCAPE, click_text, fill, testid, text,  # noqa: E402
                               wait_element, wait_gone, wait_toast)
 from terminal_flows import (SshdTestCase, connect_from_sidebar, marker, run,  # noqa: E402
-                            save_connection, settle_session, wait_output, wait_prompt)
+                            save_connection, screen_text, settle_session, wait_output,
+                            wait_prompt)
+from webdriver import App  # noqa: E402
 
 PANEL = testid("file-panel")
 
@@ -60,6 +62,12 @@ def confirm_dialog(app, value=None):
     if value is not None:
         fill(app, testid("file-action-input"), value)
     app.click(app.find(testid("file-action-confirm")))
+
+
+def screen_text_after(app, session, command):
+    """The terminal's text after the last line that shows the command."""
+    text = screen_text(app, session)
+    return text[text.rindex(command):]
 
 
 class FilePanel(SshdTestCase):
@@ -169,6 +177,38 @@ class FilePanel(SshdTestCase):
         wait_toast(app, "已删除文件夹「made」及其全部内容")
         wait_entry(app, "made", present=False)
 
+    def drop_in_page(self, css, files):
+        """A drop that starts inside the page: files made by the page itself."""
+        self.app.script(
+            "const [css, files] = arguments; const target = document.querySelector(css);"
+            "const data = new DataTransfer();"
+            "for (const [name, size, text] of files)"
+            "  data.items.add(new File(text !== null ? [text] : [new Uint8Array(size)], name));"
+            "const r = target.getBoundingClientRect();"
+            "for (const type of ['dragenter', 'dragover', 'drop'])"
+            "  target.dispatchEvent(new DragEvent(type, {bubbles: true, cancelable: true,"
+            "    dataTransfer: data, clientX: r.left + 5, clientY: r.top + 5}));", css, files)
+
+    def test_drops_from_inside_the_page(self):
+        app = self.app
+        wait_entry(app, "sub")
+        self.drop_in_page(entry("sub"), [["p1.txt", 0, "one"], ["p2.txt", 0, "two"]])
+        wait_toast(app, f"已上传 2 个文件到 {self.folder}/sub")
+        self.assertEqual(panel_path(app), self.folder)
+        run(app, self.session, f"cat sub/p1.txt sub/p2.txt; echo -{self.mark}")
+        wait_output(app, self.session, rf"^onetwo-{self.mark}$")
+        # Over the limit: refused before the page reads it, with the back end's text; the
+        # small file before it has gone up, the one after it has not.
+        self.drop_in_page(testid("file-list"), [["small.txt", 0, "s"], ["big.bin", 134_217_729, None],
+                                                ["after.txt", 0, "a"]])
+        wait_toast(app, "拖拽上传失败：文件超过 128 MB 上限", tone="error")
+        run(app, self.session, f"ls; echo -{self.mark}")
+        wait_output(app, self.session, rf"^-{self.mark}$")
+        listed = screen_text_after(app, self.session, "ls; echo")
+        self.assertIn("small.txt", listed)
+        self.assertNotIn("big.bin", listed)
+        self.assertNotIn("after.txt", listed)
+
     def test_the_menu_stays_inside_the_window(self):
         app = self.app
         wait_entry(app, "a.txt")
@@ -184,6 +224,17 @@ class FilePanel(SshdTestCase):
         self.assertLessEqual(box[0], box[2] - 8)
         self.assertLessEqual(box[1], box[3] - 8)
         app.send_keys(app.find("body"), ESCAPE)
+        wait_gone(app, testid("file-context-menu"))
+        # The terminal's output scrolls its own view: the menu stays. A scroll of the list
+        # closes it.
+        open_menu(app, entry("a.txt"))
+        run(app, self.session, f"seq 300; echo -{self.mark}")
+        wait_output(app, self.session, rf"^-{self.mark}$")
+        wait_prompt(app, self.session)
+        self.assertTrue(app.script("return !!document.querySelector(arguments[0]);",
+                                   testid("file-context-menu")))
+        app.script("document.querySelector(arguments[0]).dispatchEvent(new Event('scroll'));",
+                   testid("file-list"))
         wait_gone(app, testid("file-context-menu"))
 
 
@@ -208,6 +259,55 @@ class TypedCdFollowing(SshdTestCase):
         # Only the first cd of a line counts.
         run(app, session, "cd /etc && cd /tmp")
         wait_path(app, "/etc")
+
+
+class PanelStateAcrossRestart(SshdTestCase):
+    """Whether the panel is open and whether it follows are kept across a restart."""
+    profile_name = "files-restart"
+
+    def open_session(self):
+        session = connect_from_sidebar(self.app, self.connection)
+        settle_session(self.app, session)
+        return session
+
+    def restart(self):
+        self.app.close()
+        type(self).app = App(self.profile)
+
+    def test_closed_and_not_following_after_a_restart(self):
+        app = self.app
+        self.connection = save_connection(app, "重启", self.env)
+        self.open_session()
+        wait_element(app, PANEL)
+        app.click(app.find(testid("file-follow-switch")))
+        app.wait_for(lambda: "跟随已暂停" in text(app, testid("file-follow-banner")))
+        app.click(app.find(PANEL + ' button[aria-label="收起远程文件面板"]'))
+        wait_gone(app, PANEL)
+
+        self.restart()
+        app = self.app
+        session = self.open_session()
+        # Connected with its prompt, and still no panel.
+        self.assertFalse(app.script("return !!document.querySelector(arguments[0]);", PANEL))
+        app.click(app.find(testid("tab-bar-files")))
+        wait_element(app, PANEL)
+        app.wait_for(lambda: (panel_path(app) or "").startswith("/"), timeout=30)
+        home = panel_path(app)
+        self.assertIn("mode-off", app.script(
+            "return document.querySelector('[data-testid=file-follow-banner]').className;"))
+        run(app, session, "cd /var/log")
+        wait_prompt(app, session)
+        self.assertEqual(panel_path(app), home)
+        # Following on again: the panel jumps to the shell's folder.
+        app.click(app.find(testid("file-follow-switch")))
+        wait_path(app, "/var/log")
+
+        self.restart()
+        app = self.app
+        session = self.open_session()
+        wait_element(app, PANEL)
+        run(app, session, "cd /var")
+        wait_path(app, "/var")
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include "ai/ai.h"
 #include "background/appearance.h"
 #include "monitor/server_status.h"
+#include "sftp/sftp_commands.h"
 #include "ssh/host_key.h"
 #include "ssh/ssh_commands.h"
 #include "state/commands.h"
@@ -45,6 +46,17 @@ std::span<const CommandRow> command_table() {
         {"ai_chat", nullptr, ai_chat, RunsOn::BlockingPool},
         // Server status.
         {"server_status", nullptr, server_status, RunsOn::BlockingPool},
+        // Remote files: each holds its own SSH connection and waits on the network and the
+        // local disk for as long as the job takes.
+        {"sftp_list", nullptr, sftp_list, RunsOn::BlockingPool},
+        {"sftp_create_dir", nullptr, sftp_create_dir, RunsOn::BlockingPool},
+        {"sftp_create_file", nullptr, sftp_create_file, RunsOn::BlockingPool},
+        {"sftp_rename", nullptr, sftp_rename, RunsOn::BlockingPool},
+        {"sftp_delete", nullptr, sftp_delete, RunsOn::BlockingPool},
+        {"sftp_chmod", nullptr, sftp_chmod, RunsOn::BlockingPool},
+        {"sftp_download_file", nullptr, sftp_download_file, RunsOn::BlockingPool},
+        {"sftp_upload_bytes", nullptr, sftp_upload_bytes, RunsOn::BlockingPool},
+        {"sftp_upload_local", nullptr, sftp_upload_local, RunsOn::BlockingPool},
     };
     return rows;
 }

@@ -177,6 +177,42 @@ std::string encode_close(std::uint32_t id, std::string_view handle) {
     return SftpWriter(sftp::Packet::Close).u32(id).string(handle).finish();
 }
 
+std::string encode_path_request(sftp::Packet type, std::uint32_t id, std::string_view path) {
+    return SftpWriter(type).u32(id).string(path).finish();
+}
+
+std::string encode_handle_request(sftp::Packet type, std::uint32_t id, std::string_view handle) {
+    return SftpWriter(type).u32(id).string(handle).finish();
+}
+
+std::string encode_read(std::uint32_t id, std::string_view handle, std::uint64_t offset,
+                        std::uint32_t length) {
+    return SftpWriter(sftp::Packet::Read).u32(id).string(handle).u64(offset).u32(length).finish();
+}
+
+std::string encode_mkdir(std::uint32_t id, std::string_view path,
+                         const SftpAttributes &attributes) {
+    return SftpWriter(sftp::Packet::Mkdir).u32(id).string(path).attributes(attributes).finish();
+}
+
+std::string encode_setstat(std::uint32_t id, std::string_view path,
+                           const SftpAttributes &attributes) {
+    return SftpWriter(sftp::Packet::Setstat).u32(id).string(path).attributes(attributes).finish();
+}
+
+std::string encode_rename(std::uint32_t id, std::string_view from, std::string_view to) {
+    return SftpWriter(sftp::Packet::Rename).u32(id).string(from).string(to).finish();
+}
+
+std::string encode_extended(std::uint32_t id, std::string_view name,
+                            std::initializer_list<std::string_view> arguments) {
+    SftpWriter writer(sftp::Packet::Extended);
+    writer.u32(id).string(name);
+    for (std::string_view argument : arguments)
+        writer.string(argument);
+    return writer.finish();
+}
+
 std::string encode_fsetstat(std::uint32_t id, std::string_view handle,
                             const SftpAttributes &attributes) {
     return SftpWriter(sftp::Packet::Fsetstat).u32(id).string(handle).attributes(attributes).finish();
@@ -185,6 +221,38 @@ std::string encode_fsetstat(std::uint32_t id, std::string_view handle,
 Result<std::uint32_t> decode_version(const SftpMessage &message) {
     SftpReader reader = TRY(body_of(message, sftp::Packet::Version));
     return reader.u32(); // extension pairs after the version are not used
+}
+
+Result<SftpVersionInfo> decode_version_info(const SftpMessage &message) {
+    SftpReader reader = TRY(body_of(message, sftp::Packet::Version));
+    SftpVersionInfo info;
+    info.version = TRY(reader.u32());
+    while (!reader.at_end()) {
+        std::string name = TRY(reader.string());
+        std::string data = TRY(reader.string());
+        info.extensions.emplace_back(std::move(name), std::move(data));
+    }
+    return info;
+}
+
+Result<std::string> decode_data(const SftpMessage &message) {
+    SftpReader reader = TRY(body_of(message, sftp::Packet::Data));
+    return reader.string();
+}
+
+Result<SftpAttributes> decode_attrs(const SftpMessage &message) {
+    SftpReader reader = TRY(body_of(message, sftp::Packet::Attrs));
+    return reader.attributes();
+}
+
+Result<SftpLimits> decode_limits(const SftpMessage &message) {
+    SftpReader reader = TRY(body_of(message, sftp::Packet::ExtendedReply));
+    SftpLimits limits;
+    limits.packet_length = TRY(reader.u64());
+    limits.read_length = TRY(reader.u64());
+    limits.write_length = TRY(reader.u64());
+    limits.open_handles = TRY(reader.u64());
+    return limits;
 }
 
 Result<SftpStatus> decode_status(const SftpMessage &message) {

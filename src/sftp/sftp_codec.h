@@ -6,6 +6,7 @@
 #include "base/result.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -132,7 +133,35 @@ private:
     std::size_t m_pos = 0;
 };
 
+struct SftpVersionInfo {
+    std::uint32_t version = 0;
+    // Extension names and their data, as announced.
+    std::vector<std::pair<std::string, std::string>> extensions;
+};
+
+// The server's limits@openssh.com answer; 0 means "no limit given".
+struct SftpLimits {
+    std::uint64_t packet_length = 0;
+    std::uint64_t read_length = 0;
+    std::uint64_t write_length = 0;
+    std::uint64_t open_handles = 0;
+};
+
 std::string encode_init(std::uint32_t version = sftp::k_version);
+// Requests whose only argument is a path: OPENDIR, REMOVE, RMDIR, REALPATH, STAT, LSTAT.
+std::string encode_path_request(sftp::Packet type, std::uint32_t id, std::string_view path);
+// Requests whose only argument is a handle: CLOSE, READDIR, FSTAT.
+std::string encode_handle_request(sftp::Packet type, std::uint32_t id, std::string_view handle);
+std::string encode_read(std::uint32_t id, std::string_view handle, std::uint64_t offset,
+                        std::uint32_t length);
+std::string encode_mkdir(std::uint32_t id, std::string_view path,
+                         const SftpAttributes &attributes = {});
+std::string encode_setstat(std::uint32_t id, std::string_view path,
+                           const SftpAttributes &attributes);
+std::string encode_rename(std::uint32_t id, std::string_view from, std::string_view to);
+// An EXTENDED request: its name, then each argument as a string.
+std::string encode_extended(std::uint32_t id, std::string_view name,
+                            std::initializer_list<std::string_view> arguments = {});
 std::string encode_realpath(std::uint32_t id, std::string_view path);
 std::string encode_open(std::uint32_t id, std::string_view path, std::uint32_t flags,
                         const SftpAttributes &attributes = {});
@@ -143,6 +172,10 @@ std::string encode_fsetstat(std::uint32_t id, std::string_view handle,
                             const SftpAttributes &attributes);
 
 Result<std::uint32_t> decode_version(const SftpMessage &message);
+Result<SftpVersionInfo> decode_version_info(const SftpMessage &message);
+Result<std::string> decode_data(const SftpMessage &message);
+Result<SftpAttributes> decode_attrs(const SftpMessage &message);
+Result<SftpLimits> decode_limits(const SftpMessage &message);
 Result<SftpStatus> decode_status(const SftpMessage &message);
 Result<std::string> decode_handle(const SftpMessage &message);
 Result<std::vector<SftpNameEntry>> decode_name(const SftpMessage &message);

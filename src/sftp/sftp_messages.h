@@ -12,7 +12,8 @@ inline constexpr std::string_view k_start_timeout = "SFTP 会话启动超时";
 inline constexpr std::string_view k_request_timeout = "SFTP 请求超时";
 inline constexpr std::string_view k_channel_failed = "SFTP 通道读写失败：{}";
 inline constexpr std::string_view k_channel_closed = "SFTP 通道已关闭";
-inline constexpr std::string_view k_status = "SFTP 操作失败：{}";
+inline constexpr std::string_view k_status_code = "SFTP 错误码 {}";
+inline constexpr std::string_view k_no_extension = "SFTP 服务器未提供扩展 {}";
 inline constexpr std::string_view k_version = "SFTP 服务器版本 {} 不受支持";
 
 } // namespace vaxel::sftp_text

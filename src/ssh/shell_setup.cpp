@@ -86,10 +86,7 @@ bool upload_shell_integration(ssh_session session, ShellKind kind, const SshLimi
         return false;
     }
     (void)client->close_handle(handle.value());
-    // The client closes the channel at once; the server is given its end of input first and
-    // lets sftp-server end before the close.
-    finish_channel(session, raw, deadline_after(limits.probe_wait), cancel);
-    client->close();
+    client->close(limits.probe_wait);
     return true;
 }
 

@@ -34,6 +34,37 @@ TEST(SftpCodec, RequestsEncodeByteForByte) {
              bytes({1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 2}) + "xy"},
         {"close", encode_close(0xfffffffe, "hd"),
          bytes({0, 0, 0, 11, 4, 0xff, 0xff, 0xff, 0xfe, 0, 0, 0, 2}) + "hd"},
+        {"stat", encode_path_request(sftp::Packet::Stat, 3, "/x"),
+         bytes({0, 0, 0, 11, 17, 0, 0, 0, 3, 0, 0, 0, 2}) + "/x"},
+        {"readdir", encode_handle_request(sftp::Packet::Readdir, 4, "h"),
+         bytes({0, 0, 0, 10, 12, 0, 0, 0, 4, 0, 0, 0, 1}) + "h"},
+        {"read", encode_read(5, "h", 0x10000, 32768),
+         bytes({0, 0, 0, 22, 5, 0, 0, 0, 5, 0, 0, 0, 1}) + "h" +
+             bytes({0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0x80, 0})},
+        {"mkdir without attributes", encode_mkdir(6, "d"),
+         bytes({0, 0, 0, 14, 14, 0, 0, 0, 6, 0, 0, 0, 1}) + "d" + bytes({0, 0, 0, 0})},
+        {"setstat permissions only",
+         encode_setstat(7, "f",
+                        [] {
+                            SftpAttributes a;
+                            a.permissions = 040755;
+                            return a;
+                        }()),
+         bytes({0, 0, 0, 18, 9, 0, 0, 0, 7, 0, 0, 0, 1}) + "f" +
+             bytes({0, 0, 0, 4, 0, 0, 0x41, 0xed})},
+        {"rename", encode_rename(8, "a", "b"),
+         bytes({0, 0, 0, 15, 18, 0, 0, 0, 8, 0, 0, 0, 1}) + "a" + bytes({0, 0, 0, 1}) + "b"},
+        {"fsetstat size only",
+         encode_fsetstat(10, "h",
+                         [] {
+                             SftpAttributes a;
+                             a.size = 5;
+                             return a;
+                         }()),
+         bytes({0, 0, 0, 22, 10, 0, 0, 0, 10, 0, 0, 0, 1}) + "h" +
+             bytes({0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 5})},
+        {"extended", encode_extended(9, "x@y", {"p"}),
+         bytes({0, 0, 0, 17, 200, 0, 0, 0, 9, 0, 0, 0, 3}) + "x@y" + bytes({0, 0, 0, 1}) + "p"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +180,45 @@ TEST(SftpCodec, RepliesOfTheWrongTypeAreRefused) {
     auto v = decode_version(*version.value());
     ASSERT_TRUE(v.has_value());
     EXPECT_EQ(v.value(), 3u);
+}
+
+TEST(SftpCodec, VersionExtensionsLimitsDataAndAttrs) {
+    std::string version = SftpWriter(sftp::Packet::Version)
+                              .u32(3)
+                              .string("limits@openssh.com")
+                              .string("1")
+                              .string("posix-rename@openssh.com")
+                              .string("1")
+                              .finish();
+    // VERSION carries no id: its first field is the version.
+    SftpMessage v{static_cast<std::uint8_t>(sftp::Packet::Version), 0, version.substr(5)};
+    auto info = decode_version_info(v);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info.value().version, 3u);
+    ASSERT_EQ(info.value().extensions.size(), 2u);
+    EXPECT_EQ(info.value().extensions[1].first, "posix-rename@openssh.com");
+
+    SftpMessage limits{static_cast<std::uint8_t>(sftp::Packet::ExtendedReply), 1,
+                       SftpWriter(sftp::Packet::ExtendedReply)
+                           .u64(262144)
+                           .u64(261120)
+                           .u64(261120)
+                           .u64(1024)
+                           .finish()
+                           .substr(5)};
+    auto l = decode_limits(limits);
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(l.value().read_length, 261120u);
+    EXPECT_EQ(l.value().open_handles, 1024u);
+    SftpMessage refused{static_cast<std::uint8_t>(sftp::Packet::Status), 1, bytes({0, 0, 0, 8})};
+    EXPECT_FALSE(decode_limits(refused).has_value());
+
+    SftpMessage data{static_cast<std::uint8_t>(sftp::Packet::Data), 2, bytes({0, 0, 0, 2}) + "ab"};
+    EXPECT_EQ(decode_data(data).value(), "ab");
+    SftpMessage bare{static_cast<std::uint8_t>(sftp::Packet::Attrs), 3, bytes({0, 0, 0, 0})};
+    auto a = decode_attrs(bare);
+    ASSERT_TRUE(a.has_value());
+    EXPECT_FALSE(a.value().size || a.value().permissions || a.value().mtime);
 }
 
 } // namespace

@@ -296,8 +296,9 @@ export const pickPrivateKeyFile = () =>
 export const pickUploadFiles = (defaultPath: string) =>
     openDialog({ multiple: true, title: "选择要上传到远端的文件", defaultPath }).then(pathList);
 
-export const pickDownloadTarget = (fileName: string) =>
-    saveDialog({ title: `保存 ${fileName}`, defaultPath: fileName }).then(singlePath);
+/** The title names the remote entry; the suggested name is the local one made from it. */
+export const pickDownloadTarget = (entryName: string, localName: string) =>
+    saveDialog({ title: `保存 ${entryName}`, defaultPath: localName }).then(singlePath);
 
 export const pickBackupExportTarget = (defaultPath: string) =>
     saveDialog({

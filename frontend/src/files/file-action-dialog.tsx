@@ -4,7 +4,7 @@ import { useRef } from "react";
 import { LoaderCircle, X } from "lucide-react";
 import type { SftpEntry } from "../bridge/command-client";
 import { useModalEscape } from "../dialogs/modal-stack";
-import { TerminalFace, type FaceMood } from "../terminal/tty-face";
+import { TtyFaceImage, type FaceMood } from "../terminal";
 import { describeModePreview, isThreeOctalDigits } from "./file-format";
 
 export type FileActionKind = "rename" | "delete" | "chmod" | "new-file" | "new-folder";
@@ -88,7 +88,7 @@ export function FileActionDialog(props: FileActionDialogProps) {
                 data-testid="file-action-modal"
             >
                 <header className="file-action-head">
-                    <TerminalFace mood={text.face} size={34} />
+                    <TtyFaceImage mood={text.face} size={34} />
                     <h2 id="file-action-title">{text.title}</h2>
                     <button type="button" className="icon-button" aria-label="关闭" title="关闭" disabled={busy} onClick={close}>
                         <X size={16} />

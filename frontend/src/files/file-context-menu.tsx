@@ -1,5 +1,5 @@
 // The panel's right-click menu: three variants (folder, file, empty space). It closes on a press
-// outside it, Escape, a window resize or any scroll, and after each choice.
+// outside it, Escape, a window resize or a scroll of the page or the panel, and after each choice.
 import { useEffect, useRef } from "react";
 import type { SftpEntry } from "../bridge/command-client";
 
@@ -77,15 +77,22 @@ export function FileContextMenu(props: FileContextMenuProps) {
         const key = (event: KeyboardEvent) => {
             if (event.key === "Escape") onClose();
         };
+        // A scroll of the page or of the panel the menu belongs to; the terminal beside it
+        // scrolls with every line of output and leaves the menu's entry where it was.
+        const scrolled = (event: Event) => {
+            const target = event.target;
+            const panel = menu.current?.parentElement;
+            if (!(target instanceof Node) || !panel || panel.contains(target) || target.contains(panel)) onClose();
+        };
         window.addEventListener("mousedown", pressed, true);
         window.addEventListener("keydown", key, true);
         window.addEventListener("resize", onClose);
-        window.addEventListener("scroll", onClose, true);
+        window.addEventListener("scroll", scrolled, true);
         return () => {
             window.removeEventListener("mousedown", pressed, true);
             window.removeEventListener("keydown", key, true);
             window.removeEventListener("resize", onClose);
-            window.removeEventListener("scroll", onClose, true);
+            window.removeEventListener("scroll", scrolled, true);
         };
     }, [onClose]);
 

@@ -35,7 +35,7 @@ import {
 } from "../bridge/command-client";
 import { copyTextToClipboard } from "../common/clipboard";
 import { DragDepth } from "../common/drag-depth";
-import { TerminalFace } from "../terminal/tty-face";
+import { TtyFaceImage } from "../terminal";
 import { FileActionDialog, type FileAction, type FileActionKind } from "./file-action-dialog";
 import { FileContextMenu, type FileMenuChoice } from "./file-context-menu";
 import {
@@ -298,7 +298,7 @@ export function FilePanel(props: FilePanelProps) {
 
     const download = async (entry: SftpEntry) => {
         if (busy) return;
-        const local = await pickDownloadTarget(localFileName(entry.name) || "download").catch(() => null);
+        const local = await pickDownloadTarget(entry.name, localFileName(entry.name) || "download").catch(() => null);
         if (!local) return;
         setBusy(`download:${entry.path}`);
         try {
@@ -556,7 +556,7 @@ export function FilePanel(props: FilePanelProps) {
 
             {error && (
                 <div className="file-error-banner" role="alert" data-testid="file-error">
-                    <TerminalFace mood="error" size={26} />
+                    <TtyFaceImage mood="error" size={26} />
                     <span>{error}</span>
                     <button type="button" className="button small ghost" onClick={refresh}>
                         重试
@@ -567,13 +567,13 @@ export function FilePanel(props: FilePanelProps) {
             <div className="file-list" onContextMenu={openMenu} data-testid="file-list">
                 {!listing && loading && (
                     <div className="file-list-state">
-                        <TerminalFace mood="sleepy" size={40} />
+                        <TtyFaceImage mood="sleepy" size={40} />
                         <span>正在连接 SFTP 并读取目录…</span>
                     </div>
                 )}
                 {listing && listing.entries.length === 0 && !loading && (
                     <div className="file-list-state">
-                        <TerminalFace mood="idle" size={40} />
+                        <TtyFaceImage mood="idle" size={40} />
                         <strong>这个目录是空的</strong>
                         <span>拖拽本地文件到这里即可上传</span>
                     </div>

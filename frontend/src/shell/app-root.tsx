@@ -11,13 +11,12 @@ import {
     saveConnection,
     saveFolder,
     sshWrite,
-    type AppIconMood,
     type Connection,
     type ConnectionInput,
     type Folder,
     type FolderInput,
 } from "../bridge/command-client";
-import { AiAssistantPanel, useAiSettings } from "../assistant";
+import { AiAssistantPanel, AiSettingsForm, useAiSettings } from "../assistant";
 import { ConnectionSidebar } from "../connections/connection-sidebar";
 import { FolderView } from "../connections/folder-view";
 import { SshCommandParser } from "../connections/ssh-command-parser";
@@ -29,10 +28,8 @@ import { FilePanel, useDirectoryFollowing } from "../files";
 import {
     STORE_KEYS,
     frontEndStore,
-    type AppBackgroundImage,
-    type AppBackgroundOptions,
-    type AppTheme,
 } from "../preferences/front-end-store";
+import { SettingsModal, type SettingsTab } from "../settings";
 import type { HighlightRule } from "../terminal/highlight-rules";
 import { HostKeyPrompt } from "../terminal/host-key-prompt";
 import { resolveTerminalPalette } from "../terminal/palette-preference";
@@ -40,8 +37,6 @@ import { PaneResizeHandle } from "../terminal/pane-resize-handle";
 import { SessionGroup } from "../terminal/session-group";
 import type { TerminalPalettePreference } from "../terminal/terminal-colors";
 import { TerminalPaletteModal } from "../terminal/terminal-palette-modal";
-import { applyAppIcon, applyTheme } from "./appearance";
-import { AiSettingsStandIn } from "./ai-settings-stand-in";
 import { BackgroundLayer } from "./background-layer";
 import { DeleteConnectionConfirm, DeleteFolderConfirm } from "./delete-confirmations";
 import { EmptyWorkspace } from "./empty-workspace";
@@ -53,6 +48,7 @@ import { TabBar } from "./tab-bar";
 import { ToastStack } from "./toast-stack";
 import { useHostKeyQueue } from "./use-host-key-queue";
 import { replaceOrAppend, useSavedLists } from "./use-saved-lists";
+import { useAppearance } from "./use-appearance";
 import { useToasts } from "./use-toasts";
 import { useWorkspaceTabs } from "./use-workspace-tabs";
 import {
@@ -125,13 +121,10 @@ export function AppRoot() {
     );
     const [windowWidth, setWindowWidth] = useState(() => window.innerWidth);
     const [paletteOpen, setPaletteOpen] = useState(false);
-    const [settingsTab, setSettingsTab] = useState<string | null>(null);
+    const [settingsTab, setSettingsTab] = useState<SettingsTab | null>(null);
     const [focusedByGroup, setFocusedByGroup] = useState<Record<string, string>>({});
-    const [theme, setTheme] = useState<AppTheme>(() => store.readTheme());
-    const [appIcon] = useState<AppIconMood>(() => store.readAppIcon());
-    const [background] = useState<{ image: AppBackgroundImage | null; options: AppBackgroundOptions }>(
-        () => store.readBackground(),
-    );
+    const appearance = useAppearance(notify);
+    const { theme, setTheme, appIcon } = appearance;
     const [palettePreference, setPalettePreference] = useState<TerminalPalettePreference>(() =>
         store.readPalettePreference(),
     );
@@ -139,13 +132,8 @@ export function AppRoot() {
 
     // --- Start ---
 
-    useEffect(() => applyTheme(theme), [theme]);
-    useEffect(() => applyAppIcon(appIcon), [appIcon]);
     useEffect(() => store.writePalettePreference(palettePreference), [store, palettePreference]);
     useEffect(() => store.writeHighlightRules(highlightRules), [store, highlightRules]);
-    useEffect(() => {
-        store.writeBackgroundOptions(background.options);
-    }, [store, background.options]);
     useEffect(() => store.writeFilePanelOpen(filePanelOpen), [store, filePanelOpen]);
     // Stored widths are written back once in their normal (rounded) form.
     const initialWidths = useRef({ sidebar: storedSidebarWidth, filePanel: storedFilePanelWidth });
@@ -402,11 +390,13 @@ export function AppRoot() {
 
     return (
         <div
-            className={background.image ? "app-shell has-app-background" : "app-shell"}
+            className={appearance.background ? "app-shell has-app-background" : "app-shell"}
             style={{ ["--sidebar-width" as string]: `${widths.sidebar}px` }}
             data-testid="app-shell"
         >
-            {background.image && <BackgroundLayer image={background.image} options={background.options} theme={theme} />}
+            {appearance.background && (
+                <BackgroundLayer image={appearance.background} options={appearance.backgroundOptions} />
+            )}
             <ConnectionSidebar
                 connections={connections}
                 folders={folders}
@@ -530,7 +520,7 @@ export function AppRoot() {
                                     sessions={sessionsOf(tabs, group.id)}
                                     active={group.id === activeId}
                                     palette={terminalPalette}
-                                    terminalBackgroundAlpha={background.image ? 0.78 : 1}
+                                    terminalBackgroundAlpha={appearance.background ? 0.78 : 1}
                                     highlightRules={highlightRules}
                                     onStatus={onStatus}
                                     onCloseSession={onClose}
@@ -638,9 +628,31 @@ export function AppRoot() {
                     onClose={() => setPaletteOpen(false)}
                 />
             )}
-            {settingsTab !== null && null /* Settings dialog slot. */}
-            {settingsTab === "ai" && (
-                <AiSettingsStandIn settings={ai.settings} busy={ai.busy} onSave={ai.save} onClose={() => setSettingsTab(null)} />
+            {settingsTab !== null && (
+                <SettingsModal
+                    initialTab={settingsTab}
+                    theme={theme}
+                    appIcon={appIcon}
+                    onSelectAppIcon={appearance.setAppIcon}
+                    palettePreference={palettePreference}
+                    currentPalette={terminalPalette}
+                    highlightEnabled={highlightRules.filter((rule) => rule.enabled).length}
+                    highlightTotal={highlightRules.length}
+                    onSelectTheme={setTheme}
+                    onSelectPalette={setPalettePreference}
+                    onOpenPalette={() => {
+                        setSettingsTab(null);
+                        setPaletteOpen(true);
+                    }}
+                    background={appearance.background}
+                    backgroundOptions={appearance.backgroundOptions}
+                    backgroundBusy={appearance.backgroundBusy}
+                    onChooseBackground={appearance.onChooseBackground}
+                    onClearBackground={appearance.onClearBackground}
+                    onUpdateBackgroundOptions={appearance.onUpdateBackgroundOptions}
+                    aiTab={<AiSettingsForm settings={ai.settings} busy={ai.busy} onSave={ai.save} />}
+                    onClose={() => setSettingsTab(null)}
+                />
             )}
             {hostKeyRequest && (
                 <HostKeyPrompt

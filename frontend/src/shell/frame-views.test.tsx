@@ -57,7 +57,8 @@ describe("user data is shown only as text", () => {
             ...openConnection([], hostile).tabs])} />],
     ])("%s", (_label, view) => {
         const html = renderToStaticMarkup(view());
-        expect(html).not.toContain("<img");
+        // The only images are the application's own faces.
+        expect(html.match(/<img[^>]*>/g)?.filter((tag) => !tag.startsWith('<img class="tty-face')) ?? []).toEqual([]);
         expect(html).toContain("&lt;img");
     });
 });

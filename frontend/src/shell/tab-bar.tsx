@@ -1,6 +1,6 @@
 // The bar above the workspace: tabs, new connection and home, synchronised input, the side
 // panel toggles, the theme button and settings.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import {
     Activity,
     Bot,
@@ -21,7 +21,8 @@ import { resolveFolderColor } from "../connections/connection-display";
 import type { AppTheme } from "../preferences/front-end-store";
 import { SessionStatusFace } from "../terminal/session-status";
 import type { TerminalPalette, TerminalPalettePreference } from "../terminal/terminal-colors";
-import { ThemeQuickMenu } from "./theme-quick-menu";
+import { ThemeButtonGesture } from "./theme-button-gesture";
+import { ThemeQuickMenu } from "../settings";
 import {
     groupStatus,
     isSession,
@@ -56,8 +57,6 @@ export interface TabBarProps {
     serverStatusOpen: boolean;
     onToggleServerStatus: () => void;
 }
-
-const LONG_PRESS_MS = 480;
 
 export function TabBar(props: TabBarProps) {
     const shown = props.tabs.filter((tab) => !isSession(tab));
@@ -275,19 +274,11 @@ function TabItem(props: {
 
 function ThemeButton(props: TabBarProps) {
     const [open, setOpen] = useState(false);
-    const timer = useRef<number | null>(null);
-    const ignoreClick = useRef(false);
     const anchor = useRef<HTMLDivElement>(null);
+    const gesture = useMemo(() => new ThemeButtonGesture(() => setOpen(true)), []);
     const dark = props.theme === "dark";
 
-    const stopTimer = () => {
-        if (timer.current !== null) {
-            window.clearTimeout(timer.current);
-            timer.current = null;
-        }
-    };
-
-    useEffect(() => stopTimer, []);
+    useEffect(() => () => gesture.stop(), [gesture]);
 
     useEffect(() => {
         if (!open) return;
@@ -314,29 +305,16 @@ function ThemeButton(props: TabBarProps) {
                 aria-label={dark ? "切换到亮色主题；长按打开快速主题面板" : "切换到暗色主题；长按打开快速主题面板"}
                 aria-haspopup="dialog"
                 aria-expanded={open}
-                onPointerDown={(event) => {
-                    if (event.button !== 0) return;
-                    stopTimer();
-                    ignoreClick.current = false;
-                    timer.current = window.setTimeout(() => {
-                        timer.current = null;
-                        ignoreClick.current = true;
-                        setOpen(true);
-                    }, LONG_PRESS_MS);
-                }}
-                onPointerUp={stopTimer}
-                onPointerLeave={stopTimer}
-                onPointerCancel={stopTimer}
+                onPointerDown={(event) => gesture.press(event.button)}
+                onPointerUp={() => gesture.stop()}
+                onPointerLeave={() => gesture.stop()}
+                onPointerCancel={() => gesture.stop()}
                 onContextMenu={(event) => {
                     event.preventDefault();
-                    stopTimer();
-                    setOpen(true);
+                    gesture.contextMenu();
                 }}
                 onClick={() => {
-                    if (ignoreClick.current) {
-                        ignoreClick.current = false;
-                        return;
-                    }
+                    if (!gesture.click()) return;
                     if (open) setOpen(false);
                     else props.onSelectTheme(dark ? "light" : "dark");
                 }}

@@ -1,7 +1,7 @@
 // Modal in which the user trusts or refuses a server key the back end does not know yet.
 import { useEffect, useRef, useState } from "react";
 import { Check, Copy, Fingerprint, LoaderCircle, ShieldCheck } from "lucide-react";
-import { TerminalFace } from "./tty-face";
+import { TtyFaceImage } from "./tty-face";
 import "./terminal.css";
 
 export interface HostKeyRequest {
@@ -92,7 +92,7 @@ export function HostKeyPrompt({ request, onRespond }: HostKeyPromptProps) {
                 data-changed={changed ? "true" : "false"}
             >
                 <div className="hostkey-head">
-                    <TerminalFace mood={changed ? "error" : "wow"} size={46} />
+                    <TtyFaceImage mood={changed ? "error" : "wow"} size={46} />
                     <div>
                         <div className="hostkey-eyebrow">
                             {changed ? "SECURITY WARNING" : "HOST KEY VERIFICATION"}
@@ -148,7 +148,7 @@ export function HostKeyPrompt({ request, onRespond }: HostKeyPromptProps) {
                 </div>
                 {changed ? (
                     <div className="hostkey-note is-warning">
-                        <TerminalFace mood="error" size={19} />
+                        <TtyFaceImage mood="error" size={19} />
                         <span>
                             如果你没有预期服务器密钥发生变化，请不要继续。继续连接会信任新密钥并替换本机保存的旧记录。
                         </span>

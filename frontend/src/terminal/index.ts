@@ -26,10 +26,13 @@ export {
     TERMINAL_COLOR_LABELS,
     TERMINAL_PALETTE_PRESETS,
     GUOFENG_GROUP_TITLE,
+    FIRST_GUOFENG_PRESET_ID,
     type TerminalColors,
     type TerminalPalette,
     type TerminalPalettePreference,
 } from "./terminal-colors";
 export { buildTerminalTheme } from "./terminal-theme";
+export { TtyFaceImage, type FaceMood } from "./tty-face";
+export { faceOf } from "./tty-face-art";
 export { TerminalOutputRegistry, registerTerminalOutput, readTerminalOutput } from "./terminal-output-registry";
 export { Osc7PathParser, parseOsc7Path, cleanTerminalText } from "./terminal-text";

@@ -1,5 +1,5 @@
 // Status labels and the status face shared by the session tabs, tiles and tab bar.
-import { TerminalFace, type FaceMood } from "./tty-face";
+import { TtyFaceImage, type FaceMood } from "./tty-face";
 
 export type SessionStatus = "connecting" | "connected" | "disconnected" | "error";
 
@@ -26,5 +26,5 @@ export function SessionStatusFace(props: { status: SessionStatus; size?: number;
     const classes = ["status-icon", `status-icon-${status}`, "tty-status-icon", className]
         .filter(Boolean)
         .join(" ");
-    return <TerminalFace mood={STATUS_MOODS[status] ?? "idle"} size={size} className={classes} />;
+    return <TtyFaceImage mood={STATUS_MOODS[status] ?? "idle"} size={size} className={classes} />;
 }

@@ -6,7 +6,7 @@ import type { HighlightRule } from "./highlight-rules";
 import type { SessionStatus } from "./session-status";
 import type { TerminalPalette } from "./terminal-colors";
 import { TerminalSession, type LocalStatus, type SessionInputs } from "./terminal-session";
-import { TerminalFace } from "./tty-face";
+import { TtyFaceImage } from "./tty-face";
 import "./terminal.css";
 
 /** The fields of a terminal session record that the view uses. */
@@ -133,7 +133,7 @@ export function TerminalView<T extends TerminalSessionRecord>(props: TerminalVie
                 {status === "connecting" && (
                     <div className="terminal-overlay is-connecting" data-testid="terminal-overlay-connecting">
                         <div className="terminal-overlay-panel">
-                            <TerminalFace mood="sleepy" size={50} />
+                            <TtyFaceImage mood="sleepy" size={50} />
                             <div className="terminal-overlay-eyebrow">SSH CONNECTION</div>
                             <h3 className="terminal-overlay-title">正在建立安全会话</h3>
                             <div className="terminal-overlay-target">{target}</div>
@@ -148,7 +148,7 @@ export function TerminalView<T extends TerminalSessionRecord>(props: TerminalVie
                 {status === "error" && (
                     <div className="terminal-overlay is-error" data-testid="terminal-overlay-error">
                         <div className="terminal-overlay-panel">
-                            <TerminalFace mood="error" size={62} />
+                            <TtyFaceImage mood="error" size={62} />
                             <div className="terminal-overlay-eyebrow">CONNECTION FAILED</div>
                             <h3 className="terminal-overlay-title">连接失败</h3>
                             <div className="terminal-overlay-message" data-testid="terminal-error-message">
@@ -180,7 +180,7 @@ export function TerminalView<T extends TerminalSessionRecord>(props: TerminalVie
             </div>
             {status === "disconnected" && (
                 <div className="terminal-end-bar" data-testid="terminal-end-bar">
-                    <TerminalFace mood="idle" size={16} />
+                    <TtyFaceImage mood="idle" size={16} />
                     <span>会话已结束</span>
                     <button
                         type="button"

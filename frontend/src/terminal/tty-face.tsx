@@ -1,43 +1,83 @@
-// Placeholder face image for the session status faces until the shared face set is wired in.
-// FIXME: replace with the application's TtyFaceImage once it exists.
+// RIZ Ivevi: the application's face images. The animated set is shown normally, the still set
+// while the system asks for reduced motion, and the image follows that request while shown.
+import { useSyncExternalStore } from "react";
+import { faceDataUrl, faceOf, type FaceMood } from "./tty-face-art";
 
-export type FaceMood = "love" | "happy" | "cat" | "wink" | "wow" | "idle" | "confused" | "sleepy" | "error";
+export type { FaceMood } from "./tty-face-art";
 
-const FACES: Record<FaceMood, { label: string; glyph: string; accent: string }> = {
-    love: { label: "心动", glyph: "♥", accent: "#FF8FB0" },
-    happy: { label: "开心", glyph: "<", accent: "#FF9E7A" },
-    cat: { label: "猫猫", glyph: "ω", accent: "#8BE9C4" },
-    wink: { label: "眨眼", glyph: "•", accent: "#FFD36E" },
-    wow: { label: "惊讶", glyph: "○", accent: "#7FB8FF" },
-    idle: { label: "待机", glyph: "", accent: "#FFF6E9" },
-    confused: { label: "困惑", glyph: "?", accent: "#B9A8FF" },
-    sleepy: { label: "犯困", glyph: "-", accent: "#A9B4E0" },
-    error: { label: "报错", glyph: "×", accent: "#FF7A7A" },
-};
+const REDUCED_MOTION = "(prefers-reduced-motion: reduce)";
 
-export function TerminalFace(props: { mood: FaceMood; size?: number; className?: string; alt?: string }) {
+function motionQuery(): MediaQueryList | null {
+    return typeof window !== "undefined" && typeof window.matchMedia === "function"
+        ? window.matchMedia(REDUCED_MOTION)
+        : null;
+}
+
+const reducedNow = () => motionQuery()?.matches ?? false;
+
+// One watch for every face shown. NOTE: WebKitGTK reports a change of the system setting only at
+// its next style update, which an idle page (all faces still) may not have; a slow check of the
+// query catches it too.
+const listeners = new Set<() => void>();
+let watch: { query: MediaQueryList; timer: ReturnType<typeof setInterval>; last: boolean } | null = null;
+
+function check(): void {
+    if (!watch) return;
+    const now = reducedNow();
+    if (now === watch.last) return;
+    watch.last = now;
+    for (const listener of listeners) listener();
+}
+
+function subscribe(onChange: () => void): () => void {
+    listeners.add(onChange);
+    const query = motionQuery();
+    if (!watch && query) {
+        watch = { query, timer: setInterval(check, 1000), last: query.matches };
+        query.addEventListener("change", check);
+    }
+    return () => {
+        listeners.delete(onChange);
+        if (listeners.size === 0 && watch) {
+            clearInterval(watch.timer);
+            watch.query.removeEventListener("change", check);
+            watch = null;
+        }
+    };
+}
+
+/** The reduced-motion request as an external store (what the hook below reads). */
+export const reducedMotionSource = { subscribe, current: reducedNow };
+
+/** Whether the system asks for reduced motion, kept current while the caller is shown. */
+export function useReducedMotion(): boolean {
+    return useSyncExternalStore(subscribe, reducedNow, () => false);
+}
+
+export interface TtyFaceImageProps {
+    mood: FaceMood;
+    size?: number;
+    className?: string;
+    alt?: string;
+}
+
+export function TtyFaceImage(props: TtyFaceImageProps) {
     const { mood, size = 24, className, alt } = props;
-    const face = FACES[mood];
-    const classes = ["tty-face", `tty-face-${mood}`, className].filter(Boolean).join(" ");
+    const reduced = useReducedMotion();
+    const face = faceOf(mood);
+    const classes = ["tty-face", `tty-face-${face.name}`, className].filter(Boolean).join(" ");
     return (
-        <svg
+        <img
             className={classes}
-            data-mood={mood}
+            src={faceDataUrl(face.name, !reduced)}
             width={size}
             height={size}
-            viewBox="0 0 120 120"
-            role="img"
-            aria-label={alt ?? `RIZ Ivevi ${face.label}`}
-            onDragStart={(event) => event.preventDefault()}
-        >
-            <rect x="4" y="4" width="112" height="112" rx="28" fill="#221E33" stroke="#fff" strokeOpacity="0.09" />
-            <path d="M30 44 L46 58 L30 72" fill="none" stroke={face.accent} strokeWidth="8" strokeLinecap="round" strokeLinejoin="round" />
-            <path d="M52 80 H70" stroke={face.accent} strokeWidth="8" strokeLinecap="round" />
-            {face.glyph && (
-                <text x="86" y="68" fontSize="34" textAnchor="middle" fill={face.accent} fontFamily="sans-serif">
-                    {face.glyph}
-                </text>
-            )}
-        </svg>
+            alt={alt ?? `RIZ Ivevi ${face.label}`}
+            draggable={false}
+            data-mood={face.name}
+            data-motion={reduced ? "still" : "animated"}
+        />
     );
 }
+
+/** The name the terminal views first used for the face image. */

@@ -8,7 +8,7 @@ import {
     TERMINAL_PALETTE_PRESETS,
     type TerminalPalette,
     type TerminalPalettePreference,
-} from "../terminal/terminal-colors";
+} from "../terminal";
 
 export interface ThemeQuickMenuProps {
     theme: AppTheme;

@@ -1,0 +1,97 @@
+"""A display of a test's own for the tests that use the real pointer and keyboard (drags from
+another program, the native file dialogs): other tests' windows on the shared display can take
+neither the pointer nor the focus from it."""
+
+import os
+import queue
+import subprocess
+import threading
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The accessibility bindings are the system Python's.
+SYSTEM_PYTHON = "/usr/bin/python3"
+SCREEN = (1600, 1000)
+
+
+class PrivateDisplay:
+    def __init__(self):
+        read, write = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+             "-nolisten", "tcp"], pass_fds=(write,),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        # Xvfb writes the display number once it accepts clients.
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = f":{number}"
+
+    def env(self):
+        return {"DISPLAY": self.name}
+
+    def xdotool(self, *args, timeout=30):
+        out = subprocess.run(["xdotool", *map(str, args)], env={**os.environ, **self.env()},
+                             capture_output=True, text=True, timeout=timeout)
+        if out.returncode != 0:
+            raise AssertionError(f"xdotool {' '.join(map(str, args))}: {out.stderr.strip()}")
+        return out.stdout.strip()
+
+    def close(self):
+        self.server.terminate()
+        try:
+            self.server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.server.kill()
+
+
+def app_pid(app):
+    """The app's process: the child WebKitWebDriver started."""
+    driver = app.driver.pid
+    for task in os.listdir(f"/proc/{driver}/task"):
+        with open(f"/proc/{driver}/task/{task}/children") as f:
+            for pid in f.read().split():
+                with open(f"/proc/{pid}/comm") as c:
+                    if c.read().strip() == "vaxel_ssh":
+                        return int(pid)
+    raise AssertionError("no app process under WebKitWebDriver")
+
+
+def dialog_probe(display, pid, subject, *condition):
+    """Waits (under the probe's own deadline) until a dialog of the app is in that state."""
+    out = subprocess.run([SYSTEM_PYTHON, os.path.join(HERE, "dialog_probe.py"), str(pid), subject,
+                          *map(str, condition)], env={**os.environ, **display.env()},
+                         capture_output=True, text=True, timeout=60)
+    if out.returncode != 0:
+        raise AssertionError(out.stderr.strip() or "dialog_probe failed")
+
+
+class DragSource:
+    """The drag source program on the display; its lines tell how far the drag has come."""
+
+    def __init__(self, display, paths, at):
+        self.process = subprocess.Popen(
+            [SYSTEM_PYTHON, os.path.join(HERE, "drag_source.py"), "--at", f"{at[0]},{at[1]}",
+             *paths], env={**os.environ, **display.env(), "NO_AT_BRIDGE": "1"},
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line.strip())
+
+    def wait_line(self, wanted, timeout=20):
+        while True:
+            try:
+                line = self.lines.get(timeout=timeout)
+            except queue.Empty:
+                raise AssertionError(f"the drag source did not say {wanted!r}") from None
+            if line == wanted:
+                return
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+        self.process.wait(timeout=10)

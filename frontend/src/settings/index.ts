@@ -1,0 +1,9 @@
+// Public surface of the settings feature.
+export { SettingsModal, SETTINGS_TABS, type SettingsModalProps, type SettingsTab } from "./settings-modal";
+export { ThemeQuickMenu, type ThemeQuickMenuProps } from "./theme-quick-menu";
+export {
+    BackgroundImageDownscaler,
+    chooseBackgroundImage,
+    isShowableImageDataUrl,
+    mergeBackgroundOptions,
+} from "./background-image";

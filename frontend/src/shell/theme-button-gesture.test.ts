@@ -1,0 +1,66 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { LONG_PRESS_MS, ThemeButtonGesture } from "./theme-button-gesture";
+
+describe("ThemeButtonGesture", () => {
+    let opened: number;
+    let gesture: ThemeButtonGesture;
+    beforeEach(() => {
+        vi.useFakeTimers();
+        opened = 0;
+        gesture = new ThemeButtonGesture(() => (opened += 1));
+    });
+    afterEach(() => vi.useRealTimers());
+
+    it("a short click toggles and opens nothing", () => {
+        gesture.press(0);
+        vi.advanceTimersByTime(LONG_PRESS_MS - 1);
+        gesture.stop();
+        vi.advanceTimersByTime(1000);
+        expect(opened).toBe(0);
+        expect(gesture.click()).toBe(true);
+    });
+
+    it("a 480 ms press opens the menu and swallows the click that follows", () => {
+        gesture.press(0);
+        vi.advanceTimersByTime(LONG_PRESS_MS);
+        expect(opened).toBe(1);
+        gesture.stop();
+        expect(gesture.click()).toBe(false);
+        // The next ordinary click acts again.
+        gesture.press(0);
+        gesture.stop();
+        expect(gesture.click()).toBe(true);
+    });
+
+    it("leaving the button before 480 ms cancels the press", () => {
+        gesture.press(0);
+        vi.advanceTimersByTime(300);
+        gesture.stop();
+        vi.advanceTimersByTime(300);
+        expect(opened).toBe(0);
+    });
+
+    it("a press of another button starts no timer", () => {
+        gesture.press(2);
+        vi.advanceTimersByTime(1000);
+        expect(opened).toBe(0);
+    });
+
+    it("a right click opens at once and stops a running press", () => {
+        gesture.press(0);
+        vi.advanceTimersByTime(200);
+        gesture.contextMenu();
+        expect(opened).toBe(1);
+        vi.advanceTimersByTime(1000);
+        expect(opened).toBe(1);
+    });
+
+    it("a press after a long press that ended outside the button acts normally", () => {
+        gesture.press(0);
+        vi.advanceTimersByTime(LONG_PRESS_MS);
+        gesture.stop(); // released elsewhere: no click came
+        gesture.press(0);
+        gesture.stop();
+        expect(gesture.click()).toBe(true);
+    });
+});

@@ -1,0 +1,219 @@
+#include "base/format.h"
+#include "sftp/file_messages.h"
+#include "sftp/file_service.h"
+#include "sftp/remote_path.h"
+#include "sftp/sftp_commands.h"
+
+#include <utility>
+#include <vector>
+
+namespace vaxel {
+
+namespace t = file_text;
+
+namespace {
+
+constexpr std::uint32_t k_type_mask = 0170000;
+constexpr std::uint32_t k_type_dir = 0040000;
+
+bool is_dir(const SftpAttributes &attributes) {
+    return attributes.permissions && (*attributes.permissions & k_type_mask) == k_type_dir;
+}
+
+// Reads the arguments in order; the first failure answers the call.
+template <typename... Reads> bool read_args(const Responder &respond, Reads &...reads) {
+    std::optional<CommandError> failure;
+    auto check = [&](auto &read) {
+        if (!failure && !read.has_value())
+            failure = read.error();
+    };
+    (check(reads), ...);
+    if (failure)
+        respond(std::move(*failure));
+    return !failure;
+}
+
+// STAT of a target that must not exist; "no such file" means free.
+Result<void> require_absent(SftpClient &client, const std::string &path,
+                            std::string_view present_text) {
+    Result<std::optional<SftpAttributes>> found = client.stat_if_exists(path);
+    if (!found.has_value())
+        return error(vaxel::fill(t::k_check_failed, found.error().message));
+    if (found.value())
+        return error(vaxel::fill(present_text, path));
+    return {};
+}
+
+Result<Json> create_file(SftpClient &client, const std::string &path) {
+    TRY(require_absent(client, path, t::k_already_exists));
+    // Exclusive, so a file created meanwhile or the target of a dangling link is never
+    // truncated.
+    Result<std::string> handle =
+        client.open(path, sftp::k_open_write | sftp::k_open_create | sftp::k_open_exclusive);
+    if (!handle.has_value())
+        return error(vaxel::fill(t::k_create_file_failed, path, handle.error().message));
+    Result<void> closed = client.close_handle(handle.value());
+    if (!closed.has_value())
+        return error(vaxel::fill(t::k_create_file_close_failed, path, closed.error().message));
+    return Json(path);
+}
+
+// Post-order on an explicit stack: files while a folder's listing is walked, its sub-folders
+// afterwards, the folder itself last. Links are removed as links, never entered.
+Result<void> delete_tree(SftpClient &client, const std::string &root) {
+    std::vector<std::pair<std::string, bool>> stack{{root, false}};
+    while (!stack.empty()) {
+        auto [folder, visited] = std::move(stack.back());
+        stack.pop_back();
+        if (visited) {
+            Result<void> removed = client.rmdir(folder);
+            if (!removed.has_value())
+                return error(vaxel::fill(t::k_delete_dir_failed, folder, removed.error().message));
+            continue;
+        }
+        Result<std::vector<SftpNameEntry>> entries = client.read_dir(folder);
+        if (!entries.has_value())
+            return error(vaxel::fill(t::k_delete_read_failed, folder, entries.error().message));
+        stack.emplace_back(folder, true);
+        for (const SftpNameEntry &entry : entries.value()) {
+            if (entry.filename == "." || entry.filename == "..")
+                continue;
+            // A name with a '/' (or empty) would join into some other path: never act on it.
+            if (!is_valid_entry_name(entry.filename))
+                return error(vaxel::fill(t::k_delete_file_failed,
+                                         join_remote_path(folder, to_valid_utf8(entry.filename)),
+                                         t::k_server_bad_name));
+            std::string child = join_remote_path(folder, entry.filename);
+            if (is_dir(entry.attributes)) {
+                stack.emplace_back(std::move(child), false);
+                continue;
+            }
+            Result<void> removed = client.remove(child);
+            if (!removed.has_value())
+                return error(vaxel::fill(t::k_delete_file_failed, to_valid_utf8(child),
+                                         removed.error().message));
+        }
+    }
+    return {};
+}
+
+Result<Json> delete_path(SftpClient &client, const std::string &path) {
+    Result<SftpAttributes> attributes = client.lstat(path);
+    if (!attributes.has_value())
+        return error(vaxel::fill(t::k_lstat_failed, path, attributes.error().message));
+    if (is_dir(attributes.value())) {
+        TRY(delete_tree(client, path));
+        return Json(nullptr);
+    }
+    Result<void> removed = client.remove(path);
+    if (!removed.has_value())
+        return error(vaxel::fill(t::k_delete_file_failed, path, removed.error().message));
+    return Json(nullptr);
+}
+
+Result<Json> change_mode(SftpClient &client, const std::string &path, std::uint32_t mode) {
+    Result<SftpAttributes> old = client.lstat(path);
+    if (!old.has_value())
+        return error(vaxel::fill(t::k_lstat_failed, path, old.error().message));
+    std::uint32_t value = mode & 0777;
+    if (old.value().permissions)
+        value |= *old.value().permissions & k_type_mask;
+    SftpAttributes attributes;
+    attributes.permissions = value;
+    Result<void> set = client.setstat(path, attributes);
+    if (!set.has_value())
+        return error(vaxel::fill(t::k_chmod_failed, path, set.error().message));
+    return Json(mode & 0777);
+}
+
+// Guards of sftp_delete that need no server: the root, and any path whose last component is
+// '.' or '..' ("/." or "dir/.." would name a whole other tree).
+bool refused_delete_path(std::string_view path) {
+    if (path.empty())
+        return true;
+    std::string_view last = last_remote_component(path);
+    return last == "." || last == "..";
+}
+
+} // namespace
+
+void sftp_create_file(AppHandle app, CommandArgs args, Responder respond) {
+    auto id = args.text("connectionId");
+    auto parent = args.text("remoteParent");
+    auto name = args.text("name");
+    if (!read_args(respond, id, parent, name))
+        return;
+    if (!is_valid_entry_name(name.value()))
+        return respond(error(std::string(t::k_bad_file_name)));
+    std::string path = join_remote_path(parent.value(), name.value());
+    respond(with_file_session(app, id.value(),
+                              [&](SftpClient &client) { return create_file(client, path); }));
+}
+
+void sftp_create_dir(AppHandle app, CommandArgs args, Responder respond) {
+    auto id = args.text("connectionId");
+    auto parent = args.text("remoteParent");
+    auto name = args.text("name");
+    if (!read_args(respond, id, parent, name))
+        return;
+    if (!is_valid_entry_name(name.value()))
+        return respond(error(std::string(t::k_bad_folder_name)));
+    std::string path = join_remote_path(parent.value(), name.value());
+    respond(with_file_session(app, id.value(), [&](SftpClient &client) -> Result<Json> {
+        Result<void> made = client.mkdir(path);
+        if (!made.has_value())
+            return error(vaxel::fill(t::k_mkdir_failed, made.error().message));
+        return Json(path);
+    }));
+}
+
+void sftp_rename(AppHandle app, CommandArgs args, Responder respond) {
+    auto id = args.text("connectionId");
+    auto remote = args.text("remotePath");
+    auto new_name = args.text("newName");
+    if (!read_args(respond, id, remote, new_name))
+        return;
+    if (!is_valid_entry_name(new_name.value()))
+        return respond(error(std::string(t::k_bad_new_name)));
+    std::string source(trim_trailing_slashes(remote.value()));
+    std::optional<std::string> parent = parent_remote_path(source);
+    if (!parent)
+        return respond(error(std::string(t::k_rename_root)));
+    std::string target = join_remote_path(*parent, new_name.value());
+    if (target == source)
+        return respond(Json(target));
+    respond(with_file_session(app, id.value(), [&](SftpClient &client) -> Result<Json> {
+        TRY(require_absent(client, target, t::k_target_exists));
+        Result<void> renamed = client.rename(source, target);
+        if (!renamed.has_value())
+            return error(vaxel::fill(t::k_rename_failed, renamed.error().message));
+        return Json(target);
+    }));
+}
+
+void sftp_delete(AppHandle app, CommandArgs args, Responder respond) {
+    auto id = args.text("connectionId");
+    auto remote = args.text("remotePath");
+    if (!read_args(respond, id, remote))
+        return;
+    std::string path(trim_trailing_slashes(remote.value()));
+    if (refused_delete_path(path))
+        return respond(error(std::string(t::k_delete_root)));
+    respond(with_file_session(app, id.value(),
+                              [&](SftpClient &client) { return delete_path(client, path); }));
+}
+
+void sftp_chmod(AppHandle app, CommandArgs args, Responder respond) {
+    auto id = args.text("connectionId");
+    auto remote = args.text("remotePath");
+    auto mode = args.count32("mode");
+    if (!read_args(respond, id, remote, mode))
+        return;
+    if (mode.value() > 0777)
+        return respond(error(std::string(t::k_mode_range)));
+    respond(with_file_session(app, id.value(), [&](SftpClient &client) {
+        return change_mode(client, remote.value(), mode.value());
+    }));
+}
+
+} // namespace vaxel

@@ -1,0 +1,324 @@
+#include "base/base64.h"
+#include "base/format.h"
+#include "base/random.h"
+#include "base/text.h"
+#include "sftp/file_messages.h"
+#include "sftp/file_service.h"
+#include "sftp/remote_path.h"
+#include "sftp/sftp_commands.h"
+#include "sftp/sftp_transfer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace vaxel {
+
+namespace t = file_text;
+
+namespace {
+
+constexpr std::uint32_t k_type_mask = 0170000;
+constexpr std::uint32_t k_type_regular = 0100000;
+constexpr std::uint32_t k_open_replace =
+    sftp::k_open_write | sftp::k_open_create | sftp::k_open_truncate;
+
+std::string errno_text(int code) {
+    return std::strerror(code);
+}
+
+std::string random_suffix() {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    std::array<std::uint8_t, 6> bytes{};
+    fill_random(bytes);
+    for (std::uint8_t b : bytes) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+    return out;
+}
+
+Json transfer_result(const std::string &remote_path, const std::string &name, std::uint64_t size) {
+    return Json{{"remotePath", remote_path}, {"fileName", name}, {"sizeBytes", size}};
+}
+
+// A local file created beside the target, renamed over it only once it is complete.
+struct LocalPart {
+    std::string path;
+    int fd = -1;
+    ~LocalPart() { discard(); }
+    void discard() {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        if (!path.empty())
+            ::unlink(path.c_str()); // a failure of the removal is ignored
+        path.clear();
+    }
+};
+
+// Permissions of the remote file, at most 0666, through the umask.
+Result<void> create_local_part(LocalPart &part, const std::string &local_path, mode_t mode) {
+    std::filesystem::path target(local_path);
+    std::filesystem::path folder = target.parent_path();
+    std::string base = target.filename().string();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string name = "." + base + "." + random_suffix() + ".part";
+        std::string candidate = folder.empty() ? name : (folder / name).string();
+        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            part.fd = fd;
+            part.path = candidate;
+            return {};
+        }
+        if (errno != EEXIST)
+            return error(errno_text(errno));
+    }
+    return error(errno_text(EEXIST));
+}
+
+Result<Json> download(SftpClient &client, const std::string &remote_path,
+                      const std::string &local_path) {
+    // STAT first: a FIFO or a device would never end (and opening one may block the server).
+    Result<SftpAttributes> attributes = client.stat(remote_path);
+    std::optional<std::uint64_t> size;
+    mode_t mode = 0666;
+    if (attributes.has_value()) {
+        const SftpAttributes &a = attributes.value();
+        if (a.permissions && (*a.permissions & k_type_mask) != k_type_regular)
+            return error(vaxel::fill(t::k_download_not_regular, remote_path));
+        size = a.size;
+        if (a.permissions)
+            mode = mode_t(*a.permissions & 0666);
+    }
+    Result<std::string> handle = client.open(remote_path, sftp::k_open_read);
+    if (!handle.has_value())
+        return error(vaxel::fill(t::k_open_remote_failed, remote_path, handle.error().message));
+    LocalPart part;
+    Result<void> created = create_local_part(part, local_path, mode);
+    if (!created.has_value()) {
+        (void)client.close_handle(handle.value());
+        return error(vaxel::fill(t::k_create_local_failed, local_path, created.error().message));
+    }
+    Result<std::uint64_t> copied = download_to_fd(client, handle.value(), part.fd, size);
+    if (!copied.has_value()) {
+        part.discard();
+        (void)client.close_handle(handle.value());
+        return error(vaxel::fill(t::k_download_failed, remote_path, copied.error().message));
+    }
+    int fd = std::exchange(part.fd, -1);
+    if (::close(fd) != 0) {
+        int code = errno;
+        part.discard();
+        (void)client.close_handle(handle.value());
+        return error(vaxel::fill(t::k_flush_local_failed, errno_text(code)));
+    }
+    if (::rename(part.path.c_str(), local_path.c_str()) != 0) {
+        int code = errno;
+        part.discard();
+        (void)client.close_handle(handle.value());
+        return error(vaxel::fill(t::k_create_local_failed, local_path, errno_text(code)));
+    }
+    part.path.clear();
+    (void)client.close_handle(handle.value()); // a failure is ignored
+    std::string name(last_remote_component(remote_path));
+    return transfer_result(remote_path, name, size.value_or(0));
+}
+
+// Writes one remote file. Over an existing regular file, when the server can replace a file
+// in one step, the bytes go to a temporary name beside it first, so a failed upload leaves the
+// old file as it was.
+Result<void> upload_file(SftpClient &client, const std::string &remote_dir, const std::string &name,
+                         std::uint64_t size, const ChunkSource &source) {
+    std::string remote_path = join_remote_path(remote_dir, name);
+    std::optional<SftpAttributes> existing;
+    if (client.has_extension("posix-rename@openssh.com")) {
+        Result<SftpAttributes> old = client.lstat(remote_path);
+        if (old.has_value() && old.value().permissions &&
+            (*old.value().permissions & k_type_mask) == k_type_regular)
+            existing = old.value();
+    }
+    std::string written =
+        existing ? join_remote_path(remote_dir, "." + name + ".vaxel-upload-" + random_suffix())
+                 : remote_path;
+    std::uint32_t flags = existing
+                              ? (sftp::k_open_write | sftp::k_open_create | sftp::k_open_exclusive)
+                              : k_open_replace;
+    // The temporary file starts with the old file's permission bits, so a private file's new
+    // content is never readable by others while it is written.
+    SftpAttributes created;
+    if (existing)
+        created.permissions = *existing->permissions & 0777;
+    Result<std::string> handle = client.open(written, flags, created);
+    if (!handle.has_value())
+        return error(vaxel::fill(t::k_create_file_failed, remote_path, handle.error().message));
+    Result<void> copied = upload_from(client, handle.value(), size, source);
+    if (!copied.has_value()) {
+        (void)client.close_handle(handle.value());
+        (void)client.remove(written); // a failure of the removal is ignored
+        return error(vaxel::fill(t::k_upload_failed, name, copied.error().message));
+    }
+    Result<void> closed = client.close_handle(handle.value());
+    if (!closed.has_value()) {
+        if (existing)
+            (void)client.remove(written);
+        return error(vaxel::fill(t::k_upload_close_failed, name, closed.error().message));
+    }
+    if (!existing)
+        return {};
+    SftpAttributes mode;
+    mode.permissions = *existing->permissions & 07777;
+    (void)client.setstat(written, mode); // keeps the old file's permissions
+    Result<void> replaced = client.posix_rename(written, remote_path);
+    if (!replaced.has_value()) {
+        (void)client.remove(written);
+        return error(vaxel::fill(t::k_upload_failed, name, replaced.error().message));
+    }
+    return {};
+}
+
+struct PreparedUpload {
+    std::string local_path;
+    std::string name;
+};
+
+Result<PreparedUpload> prepare_local_upload(const std::string &path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return error(vaxel::fill(t::k_read_local_failed, path, errno_text(errno)));
+    if (!S_ISREG(info.st_mode))
+        return error(vaxel::fill(t::k_only_regular_upload, path));
+    std::string name = std::filesystem::path(path).filename().string();
+    if (name.empty() || name == "." || name == "..")
+        return error(vaxel::fill(t::k_no_file_name, path));
+    name = to_valid_utf8(name);
+    if (!is_valid_entry_name(name))
+        return error(vaxel::fill(t::k_bad_local_name, name));
+    return PreparedUpload{path, name};
+}
+
+Result<Json> upload_local_file(SftpClient &client, const std::string &remote_dir,
+                               const PreparedUpload &file) {
+    int fd = ::open(file.local_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return error(vaxel::fill(t::k_open_local_failed, file.local_path, errno_text(errno)));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return error(vaxel::fill(t::k_local_size_failed, errno_text(errno)));
+    std::uint64_t size = std::uint64_t(info.st_size);
+    if (size > k_upload_limit)
+        return error(vaxel::fill(t::k_local_too_large, file.name));
+    ChunkSource source = [fd](std::uint64_t offset, char *buffer,
+                              std::size_t length) -> Result<std::size_t> {
+        for (;;) {
+            ssize_t n = ::pread(fd, buffer, length, off_t(offset));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return error(errno_text(errno));
+            return std::size_t(n);
+        }
+    };
+    TRY(upload_file(client, remote_dir, file.name, size, source));
+    return transfer_result(join_remote_path(remote_dir, file.name), file.name, size);
+}
+
+} // namespace
+
+std::optional<std::uint64_t> base64_decoded_size(std::string_view text) {
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    std::uint64_t size = text.size() / 4 * 3;
+    if (!text.empty() && text.back() == '=')
+        --size;
+    if (text.size() >= 2 && text[text.size() - 2] == '=')
+        --size;
+    return size;
+}
+
+void sftp_download_file(AppHandle app, CommandArgs args, Responder respond) {
+    auto id = args.text("connectionId");
+    auto remote = args.text("remotePath");
+    auto local = args.text("localPath");
+    for (auto *read : {&id, &remote, &local})
+        if (!read->has_value())
+            return respond(read->error());
+    if (is_blank(local.value()))
+        return respond(error(std::string(t::k_choose_local_path)));
+    respond(with_file_session(app, id.value(), [&](SftpClient &client) {
+        return download(client, remote.value(), local.value());
+    }));
+}
+
+void sftp_upload_bytes(AppHandle app, CommandArgs args, Responder respond) {
+    auto id = args.text("connectionId");
+    auto dir = args.text("remoteDir");
+    auto name = args.text("fileName");
+    auto data = args.text("dataBase64");
+    for (auto *read : {&id, &dir, &name, &data})
+        if (!read->has_value())
+            return respond(read->error());
+    if (!is_valid_entry_name(name.value()))
+        return respond(error(std::string(t::k_bad_file_name)));
+    // The size follows from the text's length: a huge text is refused without decoding it.
+    std::optional<std::uint64_t> size = base64_decoded_size(data.value());
+    if (!size)
+        return respond(error(std::string(t::k_bad_upload_data)));
+    if (*size > k_upload_limit)
+        return respond(error(std::string(t::k_upload_too_large)));
+    auto decoded = decode_base64(data.value());
+    if (!decoded)
+        return respond(error(std::string(t::k_bad_upload_data)));
+    std::vector<std::uint8_t> bytes = std::move(*decoded);
+    data = std::string(); // the text is not needed any more
+    respond(with_file_session(app, id.value(), [&](SftpClient &client) -> Result<Json> {
+        ChunkSource source = [&](std::uint64_t offset, char *buffer,
+                                 std::size_t length) -> Result<std::size_t> {
+            std::size_t n = std::min<std::size_t>(length, bytes.size() - offset);
+            std::memcpy(buffer, bytes.data() + offset, n);
+            return n;
+        };
+        TRY(upload_file(client, dir.value(), name.value(), bytes.size(), source));
+        return transfer_result(join_remote_path(dir.value(), name.value()), name.value(),
+                               bytes.size());
+    }));
+}
+
+void sftp_upload_local(AppHandle app, CommandArgs args, Responder respond) {
+    auto id = args.text("connectionId");
+    auto paths = args.texts("localPaths");
+    auto dir = args.text("remoteDir");
+    if (!id.has_value())
+        return respond(id.release_error());
+    if (!paths.has_value())
+        return respond(paths.release_error());
+    if (!dir.has_value())
+        return respond(dir.release_error());
+    if (paths.value().empty())
+        return respond(Json::array());
+    // Every path is checked before anything is sent.
+    std::vector<PreparedUpload> files;
+    for (const std::string &path : paths.value()) {
+        Result<PreparedUpload> prepared = prepare_local_upload(path);
+        if (!prepared.has_value())
+            return respond(prepared.release_error());
+        files.push_back(prepared.release_value());
+    }
+    respond(with_file_session(app, id.value(), [&](SftpClient &client) -> Result<Json> {
+        Json results = Json::array();
+        for (const PreparedUpload &file : files)
+            results.push_back(TRY(upload_local_file(client, dir.value(), file)));
+        return results;
+    }));
+}
+
+} // namespace vaxel
