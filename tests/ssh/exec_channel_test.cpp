@@ -24,8 +24,8 @@ Result<SshConnection> open_fixture(const SshdEnv &env, std::uint16_t port,
     c.key_path = env.key("openssh_ed25519");
     MemorySecretStore secrets;
     auto accept = [](ssh_key, SteadyClock::time_point) { return Result<void>(); };
-    SshConnection ssh =
-        TRY(open_ssh_transport(c, accept, terminal_sequence_texts(), SshLimits{}, CancelSignal{}));
+    SshConnection ssh = TRY(
+        open_ssh_transport(c, accept, terminal_sequence_texts(), SshLimits{}, CancelSignal{}).ssh);
     TRY(authenticate_connection(ssh, c, secrets, CancelSignal{}));
     return ssh;
 }
