@@ -73,6 +73,9 @@ export const TERMINAL_OPTIONS: ITerminalOptions = {
     allowProposedApi: true,
     altClickMovesCursor: false,
     macOptionIsMeta: true,
+    // A link the server writes (OSC 8) opens nothing: the default handler would ask with
+    // window.confirm, which here is an asynchronous message box, and then open the server's URL.
+    linkHandler: { activate: () => undefined },
 };
 
 
