@@ -59,9 +59,11 @@ def app_pid(app):
 
 
 def dialog_probe(display, pid, subject, *condition):
-    """Waits (under the probe's own deadline) until a dialog of the app is in that state."""
+    """Waits (under the probe's own deadline) until a dialog of the app is in that state; display
+    None is the shared one. The app needs its accessibility bridge on (NO_AT_BRIDGE=0)."""
     out = subprocess.run([SYSTEM_PYTHON, os.path.join(HERE, "dialog_probe.py"), str(pid), subject,
-                          *map(str, condition)], env={**os.environ, **display.env()},
+                          *map(str, condition)],
+                         env={**os.environ, **(display.env() if display else {})},
                          capture_output=True, text=True, timeout=60)
     if out.returncode != 0:
         raise AssertionError(out.stderr.strip() or "dialog_probe failed")

@@ -2,16 +2,20 @@
 
 import json
 import os
+import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from base import AppTestCase  # noqa: E402
+from desktop import app_pid, dialog_probe  # noqa: E402
 from webdriver import App  # noqa: E402
 
 
 class WindowShell(AppTestCase):
     profile_name = "shell"
+    # The accessibility bridge on: the message box wait reads its state through it.
+    app_env = {"NO_AT_BRIDGE": "0"}
 
     def test_window_title_and_size(self):
         self.assertEqual(self.app.title(), "Vaxel SSH")
@@ -101,8 +105,10 @@ class WindowShell(AppTestCase):
             " return p instanceof Promise;"
         )
         self.assertTrue(kind)
-        # Answer the message box with the keyboard: OK resolves to true.
-        os.system("xdotool sleep 0.5 key Return >/dev/null 2>&1")
+        # Answer the message box with the keyboard once it has the focus: OK resolves to true.
+        pid = app_pid(self.app)
+        dialog_probe(None, pid, "继续吗？", "alert")
+        subprocess.run(["xdotool", "key", "Return"], check=True, timeout=30)
         answer = self.app.script_async("return await window.__confirmAnswer;", timeout=15)
         self.assertIs(answer, True)
 
