@@ -69,6 +69,28 @@ def dialog_probe(display, pid, subject, *condition):
         raise AssertionError(out.stderr.strip() or "dialog_probe failed")
 
 
+def answer_message_box(pid, message, key, display=None):
+    """Presses a key in the app's message box showing the message: once it is shown, its window
+    is given the keyboard focus (no window manager does) and the key goes to it. Returns once
+    the box has closed."""
+    dialog_probe(display, pid, message, "alert")
+    env = {**os.environ, **(display.env() if display else {})}
+
+    def xdotool(*args):
+        return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True,
+                              check=True, timeout=30).stdout.split()
+    # The box is the app's shown window that stands for another (the main window).
+    boxes = [w for w in xdotool("search", "--onlyvisible", "--pid", str(pid), "--name", ".")
+             if "window id #" in subprocess.run(["xprop", "-id", w, "WM_TRANSIENT_FOR"], env=env,
+                                                capture_output=True, text=True).stdout]
+    if len(boxes) != 1:
+        raise AssertionError(f"not one message box window: {boxes}")
+    xdotool("windowfocus", "--sync", boxes[0])
+    dialog_probe(display, pid, message, "alert-focused")
+    xdotool("key", key)
+    dialog_probe(display, pid, message, "no-alert")
+
+
 class DragSource:
     """The drag source program on the display; its lines tell how far the drag has come."""
 

@@ -9,7 +9,8 @@ Run by the system's Python (it needs the Atspi bindings). Exit status 0 once the
   dialog_probe.py PID TITLE selected N      N rows of the file list are selected
   dialog_probe.py PID TITLE gone            no such dialog any more
   dialog_probe.py PID TITLE active          the dialog has the keyboard focus
-  dialog_probe.py PID TEXT alert            a message dialog whose text contains TEXT, focused
+  dialog_probe.py PID TEXT alert            a message dialog whose text contains TEXT
+  dialog_probe.py PID TEXT alert-focused    that, with the keyboard focus
   dialog_probe.py PID TEXT no-alert         none"""
 
 import sys
@@ -86,14 +87,16 @@ def check(args):
     pid, subject, what = int(args[0]), args[1], args[2]
     if what == "no-alert":
         return alert(pid, subject) is None, "an alert"
-    window = alert(pid, subject) if what == "alert" else dialog(pid, subject)
+    window = alert(pid, subject) if what.startswith("alert") else dialog(pid, subject)
     if what == "gone":
         return window is None, "still open"
     if window is None:
         return False, "no dialog"
     # Keys go to the window with the focus: a test presses them once the dialog has it.
     active = window.get_state_set().contains(Atspi.StateType.ACTIVE)
-    if what in ("alert", "active"):
+    if what == "alert":
+        return True, ""
+    if what in ("alert-focused", "active"):
         return active, "shown without the focus"
     if what == "location":
         # The focused entry; with a text given, once it reads exactly that.

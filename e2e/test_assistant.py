@@ -11,7 +11,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import app_pid, dialog_probe  # noqa: E402
+import desktop  # noqa: E402
+from desktop import app_pid  # noqa: E402
 from connection_flows import (SECRET_SERVICE, element_of, exists, fill, testid, text,  # noqa: E402
                               value_of, wait_element, wait_gone, wait_toast)
 from terminal_flows import (SshdTestCase, marker, open_session, run, save_connection,  # noqa: E402
@@ -84,12 +85,7 @@ def dismiss_toasts(app):
 
 
 def answer_message_box(app, message, key):
-    """Presses a key in the native message box showing the message, once it has the focus, and
-    waits for it to close."""
-    pid = app_pid(app)
-    dialog_probe(None, pid, message, "alert")
-    subprocess.run(["xdotool", "key", key], check=True, timeout=30)
-    dialog_probe(None, pid, message, "no-alert")
+    desktop.answer_message_box(app_pid(app), message, key)
 
 
 class Assistant(SshdTestCase):

@@ -2,13 +2,12 @@
 
 import json
 import os
-import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from base import AppTestCase  # noqa: E402
-from desktop import app_pid, dialog_probe  # noqa: E402
+from desktop import answer_message_box, app_pid  # noqa: E402
 from webdriver import App  # noqa: E402
 
 
@@ -106,9 +105,7 @@ class WindowShell(AppTestCase):
         )
         self.assertTrue(kind)
         # Answer the message box with the keyboard once it has the focus: OK resolves to true.
-        pid = app_pid(self.app)
-        dialog_probe(None, pid, "继续吗？", "alert")
-        subprocess.run(["xdotool", "key", "Return"], check=True, timeout=30)
+        answer_message_box(app_pid(self.app), "继续吗？", "Return")
         answer = self.app.script_async("return await window.__confirmAnswer;", timeout=15)
         self.assertIs(answer, True)
 
