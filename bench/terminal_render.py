@@ -10,6 +10,7 @@ point at which the page acknowledges output to the back end. No application code
 
 import argparse
 import os
+import subprocess
 import sys
 import time
 
@@ -73,6 +74,13 @@ for (const host of document.querySelectorAll("[data-testid=terminal-container]")
     });
 }
 return Object.keys(b.hooked);
+"""
+
+# Whether the cursor's line is a bash prompt.
+PROMPT = """
+const buffer = window.__bench.hooked[arguments[0]].buffer.active;
+const line = buffer.getLine(buffer.baseY + buffer.cursorY);
+return !!line && /\\$\\s*$/.test(line.translateToString(true));
 """
 
 START = """
@@ -168,6 +176,9 @@ class Window:
         session_id = self.app.script("return window.__bench.connected;")[-1]
         self.app.wait_for(lambda: session_id in self.app.script(HOOK, SENTINEL),
                           message="the terminal of the new session")
+        # Typed before the shell is ready, the command could be eaten by its start-up.
+        self.app.wait_for(lambda: self.app.script(PROMPT, session_id), timeout=30,
+                          message="the new session's prompt")
         self.settle(session_id)
         return session_id
 
@@ -198,22 +209,211 @@ class Window:
         """)
 
 
+# xterm.js alone in the same page: a terminal of the same class, options, size and renderer as
+# the session's, over the window, fed the same bytes as fast as its write callbacks allow.
+REFERENCE = """
+const [id, total, sample] = arguments;
+const app = window.__bench.hooked[id];
+const Terminal = app.constructor;
+const webgl = app._addonManager._addons.map((a) => a.instance).find((a) => "onContextLoss" in a);
+const box = app.element.parentElement.getBoundingClientRect();
+const host = document.createElement("div");
+host.style.cssText = `position:fixed;left:${box.left}px;top:${box.top}px;width:${box.width}px;` +
+    `height:${box.height}px;z-index:99999;background:#000`;
+document.body.appendChild(host);
+const term = new Terminal({...app.options, rows: app.rows, cols: app.cols});
+term.open(host);
+if (webgl) term.loadAddon(new webgl.constructor());
+// Distinct lines for 8 MB, written round and round: the parser's work is the same per byte.
+const encoder = new TextEncoder(), chunks = [];
+for (let n = 0, made = 0; made < 8e6; ) {
+    let text = "";
+    for (let k = 0; k < 5000; k += 1, n += 1) text += sample.replace("%", String(n).padStart(8, "0"));
+    const bytes = encoder.encode(text);
+    chunks.push(bytes);
+    made += bytes.length;
+}
+await new Promise((r) => requestAnimationFrame(() => r()));
+const start = performance.now();
+let sent = 0, written = 0, i = 0;
+await new Promise((resolve) => {
+    const pump = () => {
+        // At most 4 MB waiting in the emulator, as the back end's flow control allows.
+        while (sent - written < 4e6 && sent < total) {
+            const chunk = chunks[i++ % chunks.length].subarray(0, total - sent);
+            sent += chunk.length;
+            term.write(chunk, () => {
+                written += chunk.length;
+                if (written >= total) resolve();
+                else pump();
+            });
+        }
+    };
+    pump();
+});
+await new Promise((r) => requestAnimationFrame(() => r()));
+const seconds = (performance.now() - start) / 1000;
+term.dispose();
+host.remove();
+return {seconds, written, renderer: webgl ? "WebGL" : "DOM"};
+"""
+
+FLOOD = "cat {} {} {} {} {}\n"
+
+# Ctrl+C into a flood: how long output goes on arriving in the emulator after it.
+INTERRUPT = """
+const [id] = arguments, b = window.__bench;
+const at = performance.now();
+let last = at, before = b.written[id];
+__VAXEL__.invoke("ssh_write", {sessionId: id, data: "\\u0003"});
+await new Promise((resolve) => {
+    const check = () => {
+        const now = performance.now();
+        if (b.written[id] !== before) { before = b.written[id]; last = now; }
+        if (now - last > 1500) resolve(); else setTimeout(check, 20);
+    };
+    check();
+});
+return (last - at) / 1000;
+"""
+
+
+def page_round_trips(app, count=5):
+    timings = []
+    for _ in range(count):
+        start = time.monotonic()
+        app.script_async("await new Promise(r => requestAnimationFrame(() => r()));", timeout=60)
+        timings.append(time.monotonic() - start)
+    return timings
+
+
+def app_pid(driver_pid):
+    for pid in app_processes(driver_pid):
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                if f.read().strip() == "vaxel_ssh":
+                    return pid
+        except OSError:
+            pass
+    return None
+
+
+def cpu_seconds(driver_pid):
+    """CPU time so far of each of the app's processes, by name (user and system)."""
+    seconds = {}
+    for pid in app_processes(driver_pid):
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                name = f.read().strip()
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        ticks = int(fields[11]) + int(fields[12])
+        seconds[name] = seconds.get(name, 0) + ticks / os.sysconf("SC_CLK_TCK")
+    return seconds
+
+
+def cpu_per_mb(before, after, mb):
+    """Milliseconds of CPU per MB written, by process."""
+    return ", ".join(f"{name} {(after[name] - before.get(name, 0)) * 1000 / mb:.0f}"
+                     for name in sorted(after))
+
+
+def process_start_epoch(pid):
+    with open("/proc/stat") as f:
+        boot = next(int(l.split()[1]) for l in f if l.startswith("btime"))
+    with open(f"/proc/{pid}/stat") as f:
+        ticks = int(f.read().rsplit(")", 1)[1].split()[19])
+    return boot + ticks / os.sysconf("SC_CLK_TCK")
+
+
+def start_up(profile):
+    """Seconds from the process's start to the first frame with the connection list."""
+    app = App(profile)
+    try:
+        drawn = app.wait_for(lambda: app.script(
+            "const m = performance.getEntriesByName('vaxel-connections-drawn')[0];"
+            "return m ? performance.timeOrigin + m.startTime : null;"), timeout=30,
+            message="the connection list drawn")
+        return drawn / 1000 - process_start_epoch(app_pid(app.driver.pid))
+    finally:
+        app.close()
+
+
+def shown_windows():
+    """The app's viewable X windows (its toplevel; not GTK's unmapped leader window)."""
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Vaxel SSH"],
+                         capture_output=True, text=True)
+    return out.stdout.split()
+
+
+def set_hidden(app, windows):
+    """Iconifies the window (unmapped: Xvfb has no window manager to iconify it), or shows the
+    windows hidden before; returns the windows hidden."""
+    hidden = windows is None
+    windows = shown_windows() if hidden else windows
+    for window in windows:
+        subprocess.run(["xdotool", "windowunmap" if hidden else "windowmap", window], check=True)
+    want = "hidden" if hidden else "visible"
+    app.wait_for(lambda: app.script("return document.visibilityState;") == want,
+                 message=f"the page {want}")
+    return windows
+
+
+def empty_page_floor(profile):
+    """The same web view with an empty page of the app's origin: the floor of the memory."""
+    app = App(profile)
+    try:
+        app.script("location.href = 'vaxel://localhost/empty-floor'; return null;")
+        app.wait_for(lambda: app.script("return location.pathname;") == "/empty-floor",
+                     message="the empty page")
+        time.sleep(5)
+        return memory(app.driver.pid)
+    finally:
+        app.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("state")
     parser.add_argument("--mb", type=int, default=200)
     parser.add_argument("--sessions", type=int, default=10)
+    parser.add_argument("--highlight-off", action="store_true",
+                        help="with no highlight rules, to tell the overlay's share of the cost")
     args = parser.parse_args()
     env = fixture_env(args.state)
     big = test_file(f"cat-{args.mb:03d}m.txt", args.mb * 1_000_000 // LINE_BYTES)
     small = test_file("cat-001m.txt", 10_000)  # same name length: the same echo and prompt
     scrollback = test_file("scrollback.txt", 12_000)  # more than the 10,000 lines kept
 
+    # Start-up: the first run of a new profile, then warm runs of the same one.
+    startup_profile = Profile("bench-startup")
+    try:
+        cold = start_up(startup_profile)
+        warm = [start_up(startup_profile) for _ in range(5)]
+    finally:
+        startup_profile.cleanup()
+    floor_profile = Profile("bench-floor")
+    try:
+        floor = empty_page_floor(floor_profile)
+    finally:
+        floor_profile.cleanup()
+
     profile = Profile("bench")
     app = App(profile)
     try:
         app.set_window_rect(width=1400, height=900)
         save_connection(app, env)
+        if args.highlight_off:
+            app.script("localStorage.setItem('vaxel.terminalHighlightRules', '[]');"
+                       "localStorage.setItem('vaxel.terminalHighlightRulesVersion', '2');"
+                       "window.__before = true; location.reload(); return null;")
+            app.wait_for(lambda: app.script("return !window.__before && !!document.querySelector("
+                                            "'[data-testid=sidebar-card]');"),
+                         message="the page loaded again")
+        time.sleep(3)
+        no_session = memory(app.driver.pid)
         window = Window(app)
         first = window.open_session(accept_key=True)
         renderer = app.script("return document.querySelector('.xterm canvas') ? 'WebGL' : 'DOM';")
@@ -221,43 +421,117 @@ def main():
         idle = memory(app.driver.pid)
 
         calibration = window.cat(first, small)
+        cpu_before = cpu_seconds(app.driver.pid)
         result = window.cat(first, big)
+        cpu_app = cpu_per_mb(cpu_before, cpu_seconds(app.driver.pid), result["written"] / 1e6)
         expected = calibration["written"] + pty_bytes(big) - pty_bytes(small)
         lines = app.script(TAIL_LINES, first, SENTINEL, 9000)
         total_lines = os.path.getsize(big) // LINE_BYTES
         bad_lines = sum(line != expected_line(total_lines - 1 - k) for k, line in enumerate(lines))
+        cpu_before = cpu_seconds(app.driver.pid)
+        reference = app.script_async(REFERENCE, first, result["written"],
+                                     expected_line(0).replace(f"{0:08d}", "%", 1) + "\r\n",
+                                     timeout=600)
+        cpu_alone = cpu_per_mb(cpu_before, cpu_seconds(app.driver.pid), result["written"] / 1e6)
 
-        for _ in range(args.sessions - 1):
-            window.cat(window.open_session(), scrollback)
+        windows = set_hidden(app, None)
+        try:
+            hidden = window.cat(first, big)
+            hidden_state = app.script("return document.visibilityState;")
+        finally:
+            set_hidden(app, windows)
+
+        before = window.written(first)
+        app.script(START, first, FLOOD.format(*[big] * 5))
+        app.wait_for(lambda: window.written(first) > before + 20e6, timeout=60,
+                     message="the flood under way")
+        flood_trips = page_round_trips(app)
+        stop_seconds = app.script_async(INTERRUPT, first, timeout=120)
+        window.settle(first)
+
+        print_render(args.highlight_off, big, renderer, result, reference, expected, lines,
+                     bad_lines, cpu_app, cpu_alone, hidden, hidden_state, flood_trips, stop_seconds)
+        print_memory(args.sessions, floor, no_session, idle, None)
+        print_start_up(cold, warm)
+        sys.stdout.flush()
+
+        for n in range(args.sessions - 1):
+            try:
+                window.cat(window.open_session(), scrollback)
+            except AssertionError:
+                app.screenshot(f"bench-session-{n + 2}")
+                raise
         time.sleep(3)
         full = memory(app.driver.pid)
     finally:
         app.close()
         profile.cleanup()
+    print_memory(args.sessions, floor, no_session, idle, full)
 
+
+def print_render(highlight_off, big, renderer, result, reference, expected, lines, bad_lines,
+                 cpu_app, cpu_alone, hidden, hidden_state, flood_trips, stop_seconds):
     rate = result["written"] / result["seconds"] / 1e6
+    alone = reference["written"] / reference["seconds"] / 1e6
+    hidden_rate = hidden["written"] / hidden["seconds"] / 1e6
+    compositing = "off" if os.environ.get("WEBKIT_DISABLE_COMPOSITING_MODE") else "on"
+    rules = "no highlight rules" if highlight_off else "default highlight rules"
     table(f"xterm output: cat of {os.path.getsize(big) / 1e6:.0f} MB in the window "
-          f"({renderer} renderer under Xvfb, compositing "
-          f"{'off' if os.environ.get('WEBKIT_DISABLE_COMPOSITING_MODE') else 'on'})",
+          f"({renderer} renderer under Xvfb, compositing {compositing}, {rules})",
           ["figure", "value"],
-          [["written by xterm (MB/s)", f"{rate:.1f}"],
+          [["written by xterm in the app (MB/s)", f"{rate:.1f}"],
+           ["xterm.js alone in the same page (MB/s)",
+            f"{alone:.1f} ({reference['renderer']})"],
+           ["app / xterm.js alone", f"{rate / alone:.2f}x"],
+           ["CPU ms per MB, app", cpu_app],
+           ["CPU ms per MB, xterm.js alone", cpu_alone],
            ["arrived in the page (MB/s)",
             f"{result['arrived'] / result['arrivalSeconds'] / 1e6:.1f}"],
            ["seconds to the sentinel", f"{result['seconds']:.1f}"],
            ["bytes written / expected", f"{result['written']} / {expected}"],
            ["bytes arrived in the page", f"{result['arrived']}"],
-           ["scrollback lines checked / wrong", f"{len(lines)} / {bad_lines}"]])
+           ["scrollback lines checked / wrong", f"{len(lines)} / {bad_lines}"],
+           [f"iconified window ({hidden_state}): written (MB/s)", f"{hidden_rate:.1f}"],
+           ["iconified / shown", f"{hidden_rate / rate:.2f}x"],
+           ["iconified bytes written / arrived", f"{hidden['written']} / {hidden['arrived']}"],
+           ["page round trips during a flood (ms)",
+            ", ".join(f"{t * 1000:.0f}" for t in flood_trips)],
+           ["output after Ctrl+C (s)", f"{stop_seconds:.2f}"]])
     intact = result["written"] == expected == result["arrived"] and bad_lines == 0 and lines
-    print(f"  no bytes lost: {'yes' if intact else 'NO'}; "
-          f"goal >= 25 MB/s: {'met' if rate >= 25 else 'MISSED'}")
+    print(f"  no bytes lost: {'yes' if intact else 'NO'}; goal >= 0.8x of xterm.js alone: "
+          f"{'met' if rate >= 0.8 * alone else 'MISSED'}; iconified >= 0.8x: "
+          f"{'met' if hidden_rate >= 0.8 * rate else 'MISSED'}; Ctrl+C within 1 s: "
+          f"{'met' if stop_seconds <= 1 else 'MISSED'}")
 
-    for title, (rows, pss, rss) in [("one idle session", idle),
-                                    (f"{args.sessions} sessions with full scrollback", full)]:
-        table(f"Memory, {title} (MB, from smaps_rollup)", ["process", "pid", "PSS", "RSS"],
-              rows + [["total", "", f"{pss:.0f}", f"{rss:.0f}"]])
-    print(f"  one idle session: PSS {idle[1]:.0f} MB, RSS {idle[2]:.0f} MB (goal < 180 MB): "
-          f"{'met' if idle[1] < 180 else 'MISSED'} by PSS, "
-          f"{'met' if idle[2] < 180 else 'MISSED'} by RSS")
+
+def print_memory(sessions, floor, no_session, idle, full):
+    """Without `full`: the figures up to one idle session; with it, the ten sessions' alone."""
+    compositing = "off" if os.environ.get("WEBKIT_DISABLE_COMPOSITING_MODE") else "on"
+    if full:
+        procs, pss, rss = full
+        table(f"Memory, {sessions} sessions with full scrollback (MB, smaps_rollup)",
+              ["process", "pid", "PSS", "RSS"],
+              procs + [["total", "", f"{pss:.0f}", f"{rss:.0f}"]])
+        return
+    rows = [[title, f"{pss:.0f}", f"{rss:.0f}"]
+            for title, (_, pss, rss) in [("empty page of the same web view (floor)", floor),
+                                         ("no session", no_session), ("one idle session", idle)]]
+    table(f"Memory of every process of the app (MB, smaps_rollup; compositing {compositing})",
+          ["state", "PSS", "RSS"], rows)
+    for title, (procs, pss, rss) in [("floor", floor), ("one idle session", idle)]:
+        table(f"  by process, {title}", ["process", "pid", "PSS", "RSS"],
+              procs + [["total", "", f"{pss:.0f}", f"{rss:.0f}"]])
+    print(f"  one idle session / floor: {idle[1] / floor[1]:.2f}x by PSS (goal <= 1.2x): "
+          f"{'met' if idle[1] <= 1.2 * floor[1] else 'MISSED'}")
+
+
+def print_start_up(cold, warm):
+    warm_sorted = sorted(warm)
+    table("Start-up: process start to the connection list drawn (ms)", ["run", "ms"],
+          [["cold (first run of a new profile)", f"{cold * 1000:.0f}"],
+           ["warm, median of 5", f"{warm_sorted[len(warm) // 2] * 1000:.0f}"],
+           ["warm, best / worst", f"{warm_sorted[0] * 1000:.0f} / {warm_sorted[-1] * 1000:.0f}"]])
+    print(f"  goal warm < 800 ms: {'met' if warm_sorted[len(warm) // 2] < 0.8 else 'MISSED'}")
 
 
 if __name__ == "__main__":

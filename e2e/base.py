@@ -21,10 +21,20 @@ class AppTestCase(unittest.TestCase):
     def tearDownClass(cls):
         cls.app.close()
 
+    def _check_page_errors(self):
+        self.app.settle_page_errors()
+        errors = self.app.new_page_errors()
+        if errors:
+            self.fail("the page logged errors:\n" + "\n".join(errors))
+
     def run(self, result=None):
         # Keep a screenshot and the app's log of every failed test.
         result = result or self.defaultTestResult()
         before = len(result.failures) + len(result.errors)
+        # Every test fails when the page logged an uncaught error or rejection meanwhile.
+        if getattr(type(self), "app", None) is not None:
+            self.app.new_page_errors()
+            self.addCleanup(self._check_page_errors)
         super().run(result)
         if len(result.failures) + len(result.errors) > before:
             name = f"{type(self).__name__}.{self._testMethodName}"

@@ -80,8 +80,16 @@ def hover(app, css):
 
 
 def click_hovered(app, container, button):
-    hover(app, container)
-    app.click(app.find(f"{container} {button}"))
+    css = f"{container} {button}"
+
+    def shown():
+        # Hovered again on each try: the hover takes effect a frame later on a loaded machine,
+        # and a layout change under the pointer (a toast, a list update) can end it.
+        hover(app, container)
+        return app.script("const b = document.querySelector(arguments[0]);"
+                          " return !!b && b.getClientRects().length > 0;", css)
+    app.wait_for(shown, message=f"{css} shown on hover")
+    app.click(app.find(css))
 
 
 def value_of(app, css):

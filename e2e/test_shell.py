@@ -57,22 +57,105 @@ class WindowShell(AppTestCase):
         self.assertEqual(result["js"], 200)
         self.assertIn("javascript", result["jsType"])
 
-    def test_calls_without_the_right_key_are_refused(self):
+    def test_the_message_handler_is_out_of_reach_of_page_scripts_and_subframes(self):
+        reach = self.app.script_async(
+            "const handler = w => !!(w.webkit && w.webkit.messageHandlers"
+            "   && w.webkit.messageHandlers.vaxel);"
+            "const blank = document.createElement('iframe'); document.body.appendChild(blank);"
+            "const page = document.createElement('iframe'); page.src = '/index.html';"
+            "await new Promise(r => { page.onload = r; document.body.appendChild(page); });"
+            "const out = {top: handler(window), blank: handler(blank.contentWindow),"
+            "  page: handler(page.contentWindow), pageApi: !!page.contentWindow.__VAXEL__};"
+            "blank.remove(); page.remove(); return out;"
+        )
+        self.assertEqual(reach, {"top": False, "blank": False, "page": False, "pageApi": False})
+
+    def test_a_page_script_that_replaces_built_ins_sees_no_call(self):
+        seen = self.app.script_async(
+            "const seen = [];"
+            "const stringify = JSON.stringify, then = Promise.prototype.then;"
+            "JSON.stringify = function (v) { seen.push('stringify ' + stringify(v));"
+            "  return stringify.apply(this, arguments); };"
+            "Promise.prototype.then = function (a, b) { seen.push('then'); return then.call(this, a, b); };"
+            "Object.defineProperty(Object.prototype, 'toJSON', {configurable: true,"
+            "  value: function () { seen.push('toJSON ' + Object.keys(this)); return this; }});"
+            "try { await window.__VAXEL__.invoke('list_connections', {}); }"
+            "finally { JSON.stringify = stringify; Promise.prototype.then = then;"
+            "  delete Object.prototype.toJSON; }"
+            "return seen.filter(s => /key|cmd|list_connections/.test(s));"
+        )
+        self.assertEqual(seen, [])
+        # The bridge object cannot be swapped or changed.
+        unchanged = self.app.script(
+            "const api = window.__VAXEL__; const invoke = api.invoke;"
+            "try { window.__VAXEL__ = {}; } catch (e) {}"
+            "try { api.invoke = () => null; } catch (e) {}"
+            "return window.__VAXEL__ === api && api.invoke === invoke;"
+        )
+        self.assertTrue(unchanged)
+
+    def test_calls_that_cannot_be_read_are_answered_with_a_text(self):
+        deep = "[" * 50000 + "]" * 50000
         cases = {
-            "no key": {"cmd": "list_connections", "args": {}},
-            "wrong key": {"key": "x" * 20, "cmd": "list_connections", "args": {}},
-            "not json": None,
+            "not json": "not json at all",
+            "not an object": "[1]",
+            "broken after the brace": '{"cmd": "list_connections", ',
+            "nested fifty thousand levels": '{"cmd":"save_connection","args":{"input":' + deep + "}}",
         }
-        for name, message in cases.items():
+        for name, text in cases.items():
             with self.subTest(name):
-                text = "not json at all" if message is None else json.dumps(message)
                 reply = self.app.script_async(
-                    "return await window.webkit.messageHandlers.vaxel.postMessage(arguments[0]);",
+                    "return await new Promise(resolve => {"
+                    "  const id = 'probe' + Math.random();"
+                    "  const done = e => { if (e.detail.startsWith(id + '\\n')) {"
+                    "    document.removeEventListener('vaxel-reply', done);"
+                    "    resolve(e.detail.slice(id.length + 1)); } };"
+                    "  document.addEventListener('vaxel-reply', done);"
+                    "  document.dispatchEvent(new CustomEvent('vaxel-call',"
+                    "    {detail: id + '\\n' + arguments[0]})); });",
                     text,
                 )
                 answer = json.loads(reply)
                 self.assertFalse(answer["ok"])
-                self.assertIn("refused", answer["error"])
+                self.assertIn("could not be read", answer["error"])
+        # The app is still there, with its sessions, and answers.
+        self.assertEqual(self.app.script_async(
+            "return await window.__VAXEL__.invoke('list_connections', {});"), [])
+
+    def test_uncaught_page_errors_reach_the_log_one_line_each_and_limited(self):
+        found = []
+
+        def logged(count):
+            found.extend(self.app.new_page_errors())
+            return len(found) >= count
+
+        self.app.script(
+            "setTimeout(() => { throw new TypeError('e2e probe\\nsecond line'); });"
+            "Promise.reject(new Error('e2e probe rejection'));"
+            "return null;"
+        )
+        self.app.wait_for(lambda: logged(2), message="two page errors in the log")
+        self.assertTrue(any("TypeError: e2e probe second line" in line for line in found), found)
+        self.assertTrue(any("unhandled rejection: Error: e2e probe rejection" in line
+                            for line in found), found)
+        # A flood: ten lines in a window of ten seconds (two of them taken above), the rest
+        # only counted.
+        self.app.script(
+            "for (let i = 0; i < 30; i++) setTimeout(() => { throw new Error('e2e flood'); });"
+            "return null;"
+        )
+        self.app.wait_for(lambda: logged(10), message="the flood in the log")
+        self.app.settle_page_errors()
+        found.extend(self.app.new_page_errors())
+        self.assertEqual(len(found), 10, found)
+
+    def test_a_lone_surrogate_names_the_argument(self):
+        error = self.app.script_async(
+            "try { await window.__VAXEL__.invoke('read_background_image', {path: '/tmp/a\\ud800.png'});"
+            "  return null; } catch (e) { return e; }"
+        )
+        self.assertEqual(error, "invalid args `path` for command `read_background_image`:"
+                         " expected valid Unicode text, but it holds half of a UTF-16 surrogate pair")
 
     def test_unknown_command_is_rejected_with_a_text(self):
         error = self.app.script_async(
@@ -127,6 +210,33 @@ class LocalStorage(unittest.TestCase):
             finally:
                 app.close()
             self.assertEqual(stored, "持久 value")
+        finally:
+            profile.cleanup()
+
+    def test_the_web_views_folders_and_files_are_the_users_alone(self):
+        from webdriver import Profile
+
+        profile = Profile("modes")
+        try:
+            app = App(profile)
+            try:
+                app.script("localStorage.setItem('e2e.probe', 'private'); return null;")
+                self.assertEqual(app.script("return localStorage.getItem('e2e.probe');"), "private")
+            finally:
+                app.close()
+            loose = []
+            for base in (profile.env["XDG_DATA_HOME"], profile.env["XDG_CACHE_HOME"]):
+                root = os.path.join(base, "vod.ezuvodez.avoriru")
+                self.assertTrue(os.path.isdir(os.path.join(root, "webview")), root)
+                for folder, _, files in os.walk(root):
+                    paths = [(folder, 0o700)] + [(os.path.join(folder, f), 0o600) for f in files]
+                    for path, wanted in paths:
+                        mode = os.lstat(path).st_mode
+                        if (os.path.isdir(path) or os.path.isfile(path)) and mode & 0o777 != wanted:
+                            loose.append(f"{oct(mode & 0o777)} {path}")
+            self.assertEqual(loose, [])
+            self.assertTrue(any("localstorage" in f for f, _, _ in
+                                os.walk(os.path.join(profile.env["XDG_DATA_HOME"], "vod.ezuvodez.avoriru"))))
         finally:
             profile.cleanup()
 

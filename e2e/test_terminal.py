@@ -1,6 +1,7 @@
 """The terminal against the real sshd: commands, the grid size, copy and paste, the end of a
 session and reconnecting, output highlighting, a live palette change and a flood of output."""
 
+import itertools
 import os
 import sys
 import time
@@ -9,7 +10,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from connection_flows import exists, ref, testid, wait_element, wait_gone  # noqa: E402
 from terminal_flows import (  # noqa: E402
-    CONTROL, INSERT, SHIFT, SshdTestCase, chord, connect_from_sidebar, double_click_cell,
+    CONTROL, INSERT, SHIFT, SshdTestCase, cell_centre, chord, connect_from_sidebar, double_click_cell,
     get_clipboard, hex_colour, marker, pixel, read_png, run, save_connection, screen_geometry,
     screen_text, set_clipboard, settle_session, snapshot, status, type_text, view, wait_output,
     wait_prompt, wait_status)
@@ -131,15 +132,19 @@ class TerminalSession(SshdTestCase):
         # of "Vaxel SSH]" are looked at: the numbers further on are highlighted, and the
         # cursor waits at the start of the next line.
         geometry = screen_geometry(self.app, session)
-        png = read_png(self.app.screenshot("terminal-exit-line"))
         ratio = geometry["ratio"]
         top = int((geometry["top"] + row * geometry["cellHeight"]) * ratio) + 2
         bottom = int((geometry["top"] + (row + 1) * geometry["cellHeight"]) * ratio) - 2
         left = int((geometry["left"] + geometry["cellWidth"]) * ratio)
         right = int((geometry["left"] + 11 * geometry["cellWidth"]) * ratio)
-        brightest = max((pixel(png, x, y) for y in range(top, bottom)
-                         for x in range(left, right)), key=sum)
-        self.assertTrue(all(abs(c - 0x80) <= 16 for c in brightest), hex_colour(brightest))
+
+        def brightest():
+            # The buffer holds the line before the next frame has painted it.
+            png = read_png(self.app.screenshot("terminal-exit-line"))
+            return max((pixel(png, x, y) for y in range(top, bottom)
+                        for x in range(left, right)), key=sum)
+        self.app.wait_for(lambda: all(abs(c - 0x80) <= 16 for c in brightest()),
+                          message=f"the exit line painted grey (is {hex_colour(brightest())})")
 
         # Input after the end goes nowhere; reconnecting replaces the view by a new session.
         type_text(self.app, session, "echo gone\ue007")
@@ -155,6 +160,55 @@ class TerminalSession(SshdTestCase):
         mark = marker()
         run(self.app, new, f"echo {mark}")
         wait_output(self.app, new, rf"^{mark}$")
+
+    def test_a_link_written_by_the_server_opens_nothing(self):
+        session = self.shell()
+        mark = marker()
+        self.app.script(
+            "window.__linkTries = []; window.__saved = [window.confirm, window.open];"
+            "window.confirm = m => { window.__linkTries.push('confirm ' + m);"
+            "  return Promise.resolve(false); };"
+            "window.open = u => { window.__linkTries.push('open ' + u); return null; };"
+            "return null;")
+        try:
+            run(self.app, session, "clear; printf '\\033]8;;http://127.0.0.1:9/%s\\033\\\\"
+                "%s-link\\033]8;;\\033\\\\\\n' " + mark + " " + mark)
+            line = f"{mark}-link"
+            snap = self.app.wait_for(lambda: (lambda s: s if line in s["lines"] else None)(
+                snapshot(self.app, session, 50)), message="the link line")
+            row = snap["first"] + snap["lines"].index(line) - snap["viewportY"]
+            screen = self.app.find(view(session) + " .xterm-screen")
+            geometry = screen_geometry(self.app, session)
+
+            def move_to(column):
+                x, y = cell_centre(geometry, column, row)
+                return {"type": "pointerMove", "duration": 0, "origin": ref(screen), "x": x, "y": y}
+
+            columns = itertools.cycle((3, 4))
+
+            def hovering():
+                # The emulator looks for a link only when the pointer enters another cell, so a
+                # busy machine may need the pointer moved between two cells of the link.
+                self.app.perform_actions([{"type": "pointer", "id": "mouse",
+                                           "parameters": {"pointerType": "mouse"},
+                                           "actions": [move_to(next(columns))]}])
+                return self.app.script(
+                    "return document.querySelector(arguments[0] + ' .xterm-screen')"
+                    ".classList.contains('xterm-cursor-pointer');", view(session))
+
+            # The emulator has found the link under the pointer before it is clicked.
+            self.app.wait_for(hovering, message="the pointer over the link")
+            move = move_to(3)
+            click = [{"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]
+            self.app.perform_actions([{"type": "pointer", "id": "mouse",
+                                       "parameters": {"pointerType": "mouse"},
+                                       "actions": [move] + click}])
+            tries = self.app.script_async(
+                "await new Promise(r => requestAnimationFrame(() => r()));"
+                "return window.__linkTries;")
+            self.assertEqual(tries, [])
+        finally:
+            self.app.script("[window.confirm, window.open] = window.__saved; return null;")
 
     def test_an_error_line_is_highlighted(self):
         session = self.shell()

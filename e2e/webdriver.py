@@ -16,6 +16,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.environ.get("VAXEL_BUILD_DIR", os.path.join(ROOT, "build"))
 APP = os.path.join(BUILD, "vaxel_ssh")
 ARTIFACTS = os.path.join(BUILD, "e2e-artifacts")
+# The back end's log line for an uncaught error or an unhandled rejection of the page.
+PAGE_ERROR = "[vaxel-ssh] page error:"
 
 
 def free_port():
@@ -83,6 +85,7 @@ class App:
         )
         self.base = f"http://127.0.0.1:{self.port}"
         self.session = None
+        self._page_errors_seen = 0
         self._wait_for_driver()
         caps = {
             "capabilities": {
@@ -182,6 +185,10 @@ class App:
         return wait_until(condition, timeout, interval, message, retry_on=WebDriverError)
 
     def close(self):
+        """Ends the run; fails when the page logged an error that no test has reported yet."""
+        if self.log.closed:
+            return
+        self.settle_page_errors()
         try:
             if self.session:
                 self._request("DELETE", self._s(""), timeout=20)
@@ -194,6 +201,26 @@ class App:
         except subprocess.TimeoutExpired:
             self.driver.kill()
         self.log.close()
+        errors = self.new_page_errors()
+        if errors:
+            raise AssertionError("the page logged errors:\n" + "\n".join(errors))
+
+    def new_page_errors(self):
+        """The page errors logged since the last call."""
+        errors = [line for line in self.app_log().splitlines() if PAGE_ERROR in line]
+        fresh = errors[self._page_errors_seen:]
+        self._page_errors_seen = len(errors)
+        return fresh
+
+    def settle_page_errors(self):
+        """Waits until every error the page has reported so far is in the log: the reports and
+        this call travel in order through the same channel."""
+        if not self.session:
+            return
+        try:
+            self.script_async("await window.__VAXEL__.invoke('list_connections', {});", timeout=10)
+        except (WebDriverError, OSError):
+            pass  # the page is gone or reloading: what it reported is already logged
 
     def app_log(self):
         with open(self.log_path, "rb") as f:

@@ -6,6 +6,10 @@ export default defineConfig({
   base: "/",
   build: {
     outDir: "dist",
+    // The only runtime is the WebKitGTK 2.50 web view, which runs modern ES as it is. Lowering
+    // newer syntax rewrote xterm.js's mode-report handler into code that throws (vim froze the
+    // terminal), so nothing is down-levelled.
+    target: "es2023",
     emptyOutDir: true,
     // One script bundle and one style sheet: the executable embeds whatever lands here.
     cssCodeSplit: false,

@@ -75,7 +75,7 @@ Result<std::string> background_image_data_url(const std::string &path) {
 }
 
 void read_background_image(AppHandle, CommandArgs args, Responder respond) {
-    auto path = args.text("path");
+    auto path = args.path("path");
     if (!path.has_value()) {
         respond(path.release_error());
         return;

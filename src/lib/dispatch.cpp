@@ -48,15 +48,18 @@ bool dispatch_from(std::span<const CommandRow> table, AppHandle app, CommandCall
     if (!row)
         return false;
     if (row->sync) {
-        CommandArgs args(call.name, std::move(call.args));
+        CommandArgs args(call.name, std::move(call.args), std::move(call.ill_formed));
         guarded_run(row->name, call.respond, [&] { call.respond(row->sync(app, args)); });
         return true;
     }
     // Nothing but moving the call happens on the main thread for an async command.
     auto task = [app, body = row->async, name = row->name, args = std::move(call.args),
+                 ill_formed = std::move(call.ill_formed),
                  respond = std::move(call.respond)]() mutable {
-        guarded_run(name, respond,
-                    [&] { body(app, CommandArgs(std::string(name), std::move(args)), respond); });
+        guarded_run(name, respond, [&] {
+            body(app, CommandArgs(std::string(name), std::move(args), std::move(ill_formed)),
+                 respond);
+        });
     };
     if (row->runs_on == RunsOn::BlockingPool)
         Runtime::global().spawn_blocking(std::move(task));

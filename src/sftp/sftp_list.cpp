@@ -84,7 +84,7 @@ Json listing_entries_json(std::string_view folder, const std::vector<SftpNameEnt
 
 void sftp_list(AppHandle app, CommandArgs args, Responder respond) {
     Result<std::string> id = args.text("connectionId");
-    Result<std::optional<std::string>> path = args.optional_text("path");
+    Result<std::optional<std::string>> path = args.optional_path("path");
     if (!id.has_value())
         return respond(id.release_error());
     if (!path.has_value())

@@ -139,8 +139,8 @@ bool refused_delete_path(std::string_view path) {
 
 void sftp_create_file(AppHandle app, CommandArgs args, Responder respond) {
     auto id = args.text("connectionId");
-    auto parent = args.text("remoteParent");
-    auto name = args.text("name");
+    auto parent = args.path("remoteParent");
+    auto name = args.path("name");
     if (!read_args(respond, id, parent, name))
         return;
     if (!is_valid_entry_name(name.value()))
@@ -152,8 +152,8 @@ void sftp_create_file(AppHandle app, CommandArgs args, Responder respond) {
 
 void sftp_create_dir(AppHandle app, CommandArgs args, Responder respond) {
     auto id = args.text("connectionId");
-    auto parent = args.text("remoteParent");
-    auto name = args.text("name");
+    auto parent = args.path("remoteParent");
+    auto name = args.path("name");
     if (!read_args(respond, id, parent, name))
         return;
     if (!is_valid_entry_name(name.value()))
@@ -169,8 +169,8 @@ void sftp_create_dir(AppHandle app, CommandArgs args, Responder respond) {
 
 void sftp_rename(AppHandle app, CommandArgs args, Responder respond) {
     auto id = args.text("connectionId");
-    auto remote = args.text("remotePath");
-    auto new_name = args.text("newName");
+    auto remote = args.path("remotePath");
+    auto new_name = args.path("newName");
     if (!read_args(respond, id, remote, new_name))
         return;
     if (!is_valid_entry_name(new_name.value()))
@@ -193,7 +193,7 @@ void sftp_rename(AppHandle app, CommandArgs args, Responder respond) {
 
 void sftp_delete(AppHandle app, CommandArgs args, Responder respond) {
     auto id = args.text("connectionId");
-    auto remote = args.text("remotePath");
+    auto remote = args.path("remotePath");
     if (!read_args(respond, id, remote))
         return;
     std::string path(trim_trailing_slashes(remote.value()));
@@ -205,7 +205,7 @@ void sftp_delete(AppHandle app, CommandArgs args, Responder respond) {
 
 void sftp_chmod(AppHandle app, CommandArgs args, Responder respond) {
     auto id = args.text("connectionId");
-    auto remote = args.text("remotePath");
+    auto remote = args.path("remotePath");
     auto mode = args.count32("mode");
     if (!read_args(respond, id, remote, mode))
         return;

@@ -247,8 +247,8 @@ std::optional<std::uint64_t> base64_decoded_size(std::string_view text) {
 
 void sftp_download_file(AppHandle app, CommandArgs args, Responder respond) {
     auto id = args.text("connectionId");
-    auto remote = args.text("remotePath");
-    auto local = args.text("localPath");
+    auto remote = args.path("remotePath");
+    auto local = args.path("localPath");
     for (auto *read : {&id, &remote, &local})
         if (!read->has_value())
             return respond(read->error());
@@ -261,8 +261,8 @@ void sftp_download_file(AppHandle app, CommandArgs args, Responder respond) {
 
 void sftp_upload_bytes(AppHandle app, CommandArgs args, Responder respond) {
     auto id = args.text("connectionId");
-    auto dir = args.text("remoteDir");
-    auto name = args.text("fileName");
+    auto dir = args.path("remoteDir");
+    auto name = args.path("fileName");
     auto data = args.text("dataBase64");
     for (auto *read : {&id, &dir, &name, &data})
         if (!read->has_value())
@@ -295,8 +295,8 @@ void sftp_upload_bytes(AppHandle app, CommandArgs args, Responder respond) {
 
 void sftp_upload_local(AppHandle app, CommandArgs args, Responder respond) {
     auto id = args.text("connectionId");
-    auto paths = args.texts("localPaths");
-    auto dir = args.text("remoteDir");
+    auto paths = args.paths("localPaths");
+    auto dir = args.path("remoteDir");
     if (!id.has_value())
         return respond(id.release_error());
     if (!paths.has_value())

@@ -6,89 +6,200 @@ namespace vaxel {
 
 namespace {
 
-// Filled in: the invoke key and the operating-system name, each as a JSON string.
-constexpr std::string_view k_script = R"JS((function () {
+// Filled in: the invoke key as a JSON string. The page's world and this one share the DOM but
+// no JavaScript objects, so calls and replies cross as texts in DOM events: "<id>\n<json>".
+constexpr std::string_view k_relay = R"JS((function () {
   "use strict";
   var key = @KEY@;
-  var os = @OS@;
   var handlers = window.webkit && window.webkit.messageHandlers;
   var channel = handlers && handlers.vaxel;
-  if (!channel || window.__VAXEL__) return;
+  if (!channel) return;
 
-  function post(message) {
+  function answer(id, text) {
+    document.dispatchEvent(new CustomEvent("vaxel-reply", { detail: id + "\n" + text }));
+  }
+  function failure(e) {
+    return JSON.stringify({ ok: false, error: String(e && e.message ? e.message : e) });
+  }
+
+  document.addEventListener("vaxel-call", function (event) {
+    var detail = event.detail;
+    if (typeof detail !== "string") return;
+    var cut = detail.indexOf("\n");
+    if (cut < 1) return;
+    var id = detail.slice(0, cut);
+    var body = detail.slice(cut + 1);
+    // The key goes in front of the page's members; the text is not parsed again here, so a
+    // large upload costs no second pass and a malformed one is the back end's to refuse.
+    if (body.charAt(0) !== "{") {
+      answer(id, failure("the call could not be read: it is not an object"));
+      return;
+    }
+    var rest = body.slice(1);
+    var text = '{"key":' + JSON.stringify(key) + (rest.charAt(0) === "}" ? "" : ",") + rest;
+    channel.postMessage(text).then(
+      function (reply) { answer(id, reply); },
+      function (e) { answer(id, failure(e)); }
+    );
+  });
+})();
+)JS";
+
+// Filled in: the operating-system name as a JSON string.
+constexpr std::string_view k_script = R"JS((function () {
+  "use strict";
+  var os = @OS@;
+  if (window.__VAXEL__) return;
+
+  // Taken before any page script runs, so that a page script replacing a built-in later cannot
+  // read or change the calls of the others.
+  var bind = Function.prototype.bind;
+  var call = Function.prototype.call;
+  var stringify = JSON.stringify;
+  var parse = JSON.parse;
+  var create = Object.create;
+  var keys = Object.keys;
+  var freeze = Object.freeze;
+  var defineProperty = Object.defineProperty;
+  var then = bind.call(call, Promise.prototype.then);
+  var newPromise = function (run) { return new Promise(run); };
+  var resolve = bind.call(Promise.resolve, Promise);
+  var reject = bind.call(Promise.reject, Promise);
+  var toText = String;
+  var toNumber = Number;
+  var indexOf = bind.call(call, String.prototype.indexOf);
+  var slice = bind.call(call, String.prototype.slice);
+  var dispatch = bind.call(EventTarget.prototype.dispatchEvent, document);
+  var listenOnDocument = bind.call(EventTarget.prototype.addEventListener, document);
+  var listenTo = bind.call(window.addEventListener, window);
+  var logError = bind.call(console.error, console);
+  var Custom = CustomEvent;
+
+  function describe(e) {
+    try {
+      if (e && typeof e === "object" && typeof e.message === "string")
+        return toText(e.name || "Error") + ": " + e.message;
+      return toText(e);
+    } catch (failure) {
+      return "an error that cannot be shown as text";
+    }
+  }
+
+  var pending = create(null);
+  var nextCall = 1;
+  listenOnDocument("vaxel-reply", function (event) {
+    var detail = event.detail;
+    if (typeof detail !== "string") return;
+    var cut = indexOf(detail, "\n");
+    var id = slice(detail, 0, cut);
+    var waiting = pending[id];
+    if (cut < 1 || !waiting) return;
+    delete pending[id];
+    var answer;
+    try {
+      answer = parse(slice(detail, cut + 1));
+    } catch (e) {
+      waiting.reject(describe(e));
+      return;
+    }
+    if (answer.ok) waiting.resolve(answer.value);
+    else waiting.reject(answer.error);
+  });
+
+  // The message object has no prototype, so no page-defined toJSON or setter runs on it.
+  function message(member, value) {
+    var m = create(null);
+    m[member] = value;
+    return m;
+  }
+
+  function post(m) {
     var text;
     try {
-      text = JSON.stringify(message);
+      text = stringify(m);
     } catch (e) {
-      return Promise.reject(String(e && e.message ? e.message : e));
+      return reject(describe(e && e.message ? e.message : e));
     }
-    return channel.postMessage(text).then(
-      function (reply) {
-        var answer = JSON.parse(reply);
-        if (answer.ok) return answer.value;
-        throw answer.error;
-      },
-      function (e) {
-        throw String(e && e.message ? e.message : e);
-      }
-    );
+    var id = toText(nextCall++);
+    return newPromise(function (resolveCall, rejectCall) {
+      pending[id] = { resolve: resolveCall, reject: rejectCall };
+      dispatch(new Custom("vaxel-call", { detail: id + "\n" + text }));
+    });
   }
 
   function invoke(cmd, args) {
-    return post({ key: key, cmd: String(cmd), args: args == null ? {} : args });
+    var m = message("cmd", toText(cmd));
+    m.args = args == null ? {} : args;
+    return post(m);
   }
 
-  var listeners = new Map();
+  function ignore() {}
+
+  // Uncaught errors go to the back end's log, where the tests look for them.
+  function reportError(text) {
+    then(post(message("pageError", toText(text))), ignore, ignore);
+  }
+  listenTo("error", function (event) {
+    var where = event.filename ? " (" + event.filename + ":" + event.lineno + ":" + event.colno + ")" : "";
+    reportError(describe(event.error !== undefined && event.error !== null ? event.error : event.message) + where);
+  });
+  listenTo("unhandledrejection", function (event) {
+    reportError("unhandled rejection: " + describe(event.reason));
+  });
+
+  var listeners = create(null);
   var nextId = 1;
   function listen(event, handler) {
-    var id = nextId++;
-    var forEvent = listeners.get(event);
-    if (!forEvent) listeners.set(event, (forEvent = new Map()));
-    forEvent.set(id, handler);
-    return Promise.resolve(function unlisten() {
-      var current = listeners.get(event);
-      if (current) current.delete(id);
+    var id = toText(nextId++);
+    var name = toText(event);
+    var forEvent = listeners[name] || (listeners[name] = create(null));
+    forEvent[id] = handler;
+    return resolve(function unlisten() {
+      delete forEvent[id];
     });
   }
 
   function deliver(batch) {
     for (var i = 0; i < batch.length; i++) {
       var item = batch[i];
-      var forEvent = listeners.get(item.event);
+      var forEvent = listeners[item.event];
       if (!forEvent) continue;
       var envelope = { event: item.event, id: i, payload: item.payload };
-      Array.from(forEvent.values()).forEach(function (handler) {
+      var ids = keys(forEvent);
+      for (var j = 0; j < ids.length; j++) {
+        var handler = forEvent[ids[j]];
+        if (!handler) continue;
         try {
           handler(envelope);
         } catch (e) {
-          console.error(e);
+          logError(e);
+          reportError("in a listener of " + item.event + ": " + describe(e));
         }
-      });
+      }
     }
   }
 
   function ack(sessionId, bytes) {
-    post({ key: key, ack: { sessionId: String(sessionId), bytes: Number(bytes) || 0 } }).catch(
-      function () {}
-    );
+    var written = create(null);
+    written.sessionId = toText(sessionId);
+    written.bytes = toNumber(bytes) || 0;
+    then(post(message("ack", written)), ignore, ignore);
   }
 
-  Object.defineProperty(window, "__VAXEL__", {
-    value: Object.freeze({ invoke: invoke, listen: listen, ack: ack, os: os }),
+  defineProperty(window, "__VAXEL__", {
+    value: freeze({ invoke: invoke, listen: listen, ack: ack, os: os }),
     writable: false,
     configurable: false,
   });
-  Object.defineProperty(window, "__vaxelDeliver", { value: deliver, writable: false });
+  defineProperty(window, "__vaxelDeliver", { value: deliver, writable: false, configurable: false });
 
-  window.alert = function (message) {
-    invoke("plugin:dialog|message", { message: String(message) }).catch(function () {});
+  window.alert = function (text) {
+    then(invoke("plugin:dialog|message", { message: toText(text) }), ignore, ignore);
   };
-  window.confirm = function (message) {
-    return invoke("plugin:dialog|message", { message: String(message), buttons: "OkCancel" }).then(
-      function (answer) {
-        return answer === "Ok";
-      }
-    );
+  window.confirm = function (text) {
+    return then(invoke("plugin:dialog|message", { message: toText(text), buttons: "OkCancel" }), function (answer) {
+      return answer === "Ok";
+    });
   };
 })();
 )JS";
@@ -101,9 +212,14 @@ void replace(std::string& text, std::string_view marker, const std::string& valu
 
 } // namespace
 
-std::string make_bootstrap_script(std::string_view invoke_key, std::string_view os_name) {
-    std::string script(k_script);
+std::string make_relay_script(std::string_view invoke_key) {
+    std::string script(k_relay);
     replace(script, "@KEY@", Json(std::string(invoke_key)).dump());
+    return script;
+}
+
+std::string make_bootstrap_script(std::string_view os_name) {
+    std::string script(k_script);
     replace(script, "@OS@", Json(std::string(os_name)).dump());
     return script;
 }

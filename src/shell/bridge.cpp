@@ -1,9 +1,11 @@
 // The page's calls into the back end and the events back to the page.
 #include "shell/gtk_shell.h"
 
+#include "base/log.h"
 #include "shell/bootstrap_script.h"
 #include "shell/main_thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -13,6 +15,9 @@ namespace {
 
 constexpr std::string_view k_refused = "the call was refused: it did not come from the app's page";
 constexpr size_t k_max_batch_bytes = 1 << 20;
+constexpr int k_page_errors_per_window = 10;
+constexpr gint64 k_page_error_window_us = 10 * G_USEC_PER_SEC;
+constexpr size_t k_page_error_max_bytes = 1000;
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer self) {
@@ -43,19 +48,28 @@ void reply_with(WebKitScriptMessageReply* reply, JSCContext* js, const Result<Js
 }
 
 void GtkShell::install_bridge(WebKitUserContentManager* manager) {
-    // The key goes only into the top frame of the app's own origin.
+    // Both scripts go only into the top frame of the app's own origin. The handler exists only
+    // in the relay's world: no script of the page, and nothing in a subframe, can post to it.
     const char* allow[] = {"vaxel://localhost/*", nullptr};
-    std::string source = make_bootstrap_script(m_options.invoke_key, "linux");
-    WebKitUserScript* script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+    std::string world(k_bridge_world);
+    std::string relay = make_relay_script(m_options.invoke_key);
+    std::string bootstrap = make_bootstrap_script("linux");
+    WebKitUserScript* scripts[] = {
+        webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                         world.c_str(), allow, nullptr),
+        webkit_user_script_new(bootstrap.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr),
+    };
+    for (WebKitUserScript* script : scripts) {
+        webkit_user_content_manager_add_script(manager, script);
+        webkit_user_script_unref(script);
+    }
 
     std::string signal = "script-message-with-reply-received::" + std::string(k_message_handler);
     g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(
-        manager, std::string(k_message_handler).c_str(), nullptr);
+        manager, std::string(k_message_handler).c_str(), world.c_str());
 }
 
 gboolean GtkShell::on_script_message(JSCValue* value, WebKitScriptMessageReply* reply) {
@@ -63,11 +77,21 @@ gboolean GtkShell::on_script_message(JSCValue* value, WebKitScriptMessageReply* 
     auto reply_now = [&](const Result<Json>& result) { reply_with(reply, js, result); };
 
     const char* page = webkit_web_view_get_uri(m_view);
-    Json message;
+    CallMessage read;
     if (jsc_value_is_string(value)) {
         gchar* text = jsc_value_to_string(value);
-        message = Json::parse(text ? text : "", nullptr, false);
+        auto message = read_call_message(text ? text : "");
         g_free(text);
+        if (!message.has_value()) {
+            reply_now(message.release_error());
+            return TRUE;
+        }
+        read = message.release_value();
+    }
+    Json& message = read.value;
+    if (message.is_discarded()) {
+        reply_now(error("the call could not be read: it is not valid JSON"));
+        return TRUE;
     }
     if (!page || !is_app_uri(page) || !message.is_object() || !message.contains("key") ||
         !message["key"].is_string() ||
@@ -76,12 +100,15 @@ gboolean GtkShell::on_script_message(JSCValue* value, WebKitScriptMessageReply* 
         return TRUE;
     }
 
-    if (auto ack = message.find("ack"); ack != message.end() && ack->is_object()) {
-        const Json& session = (*ack)["sessionId"];
-        const Json& bytes = (*ack)["bytes"];
-        if (session.is_string() && bytes.is_number() && bytes.get<double>() > 0)
-            m_host.on_output_written(session.get_ref<const std::string&>(),
-                                     std::uint64_t(bytes.get<double>()));
+    if (auto ack = message.find("ack"); ack != message.end()) {
+        if (auto written = read_output_ack(*ack))
+            m_host.on_output_written(written->session_id, written->bytes);
+        reply_now(Json(nullptr));
+        return TRUE;
+    }
+    if (auto report = message.find("pageError"); report != message.end()) {
+        if (report->is_string())
+            m_page_errors.report(report->get_ref<const std::string&>());
         reply_now(Json(nullptr));
         return TRUE;
     }
@@ -91,8 +118,10 @@ gboolean GtkShell::on_script_message(JSCValue* value, WebKitScriptMessageReply* 
         reply_now(error(std::string(k_refused)));
         return TRUE;
     }
-    std::string name = cmd->get<std::string>();
-    Json args = message.contains("args") ? message["args"] : Json::object();
+    std::string name = std::move(cmd->get_ref<std::string&>());
+    Json args = Json::object();
+    if (auto given = message.find("args"); given != message.end())
+        args = std::move(*given);
 
     if (name.rfind("plugin:", 0) == 0) {
         run_shell_function(name, args, reply, js);
@@ -103,7 +132,8 @@ gboolean GtkShell::on_script_message(JSCValue* value, WebKitScriptMessageReply* 
     webkit_script_message_reply_ref(reply);
     g_object_ref(js);
     auto answered = std::make_shared<std::atomic<bool>>(false);
-    CommandCall call{name, std::move(args), [reply, js, answered](Result<Json> result) {
+    CommandCall call{name, std::move(args),
+                     [reply, js, answered](Result<Json> result) {
                          if (answered->exchange(true))
                              return;
                          post_to_main([reply, js, result = std::move(result)] {
@@ -111,10 +141,36 @@ gboolean GtkShell::on_script_message(JSCValue* value, WebKitScriptMessageReply* 
                              webkit_script_message_reply_unref(reply);
                              g_object_unref(js);
                          });
-                     }};
+                     },
+                     std::move(read.ill_formed_args)};
     if (!m_host.invoke(call, m_window_port.get()))
         call.respond(error(unknown_command_text(name)));
     return TRUE;
+}
+
+void PageErrorLog::report(std::string_view text) {
+    gint64 now = g_get_monotonic_time();
+    if (now - m_window_start_us >= k_page_error_window_us) {
+        if (m_dropped > 0)
+            log_line("page error: " + std::to_string(m_dropped) + " more not logged");
+        m_window_start_us = now;
+        m_in_window = 0;
+        m_dropped = 0;
+    }
+    if (++m_in_window > k_page_errors_per_window) {
+        ++m_dropped;
+        return;
+    }
+    // One line each: the page's text may hold line breaks and control characters.
+    size_t cut = std::min(text.size(), k_page_error_max_bytes);
+    while (cut < text.size() && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    std::string line = "page error: ";
+    for (char c : text.substr(0, cut))
+        line.push_back(static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
+    if (cut < text.size())
+        line.append("...");
+    log_line(line);
 }
 
 void PageEventSink::emit(std::string_view event, Json payload, std::function<void()> on_delivered) {
@@ -173,8 +229,8 @@ void PageEventSink::flush() {
         m_view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer data) {
             auto* done = static_cast<std::vector<std::function<void()>>*>(data);
-            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(
-                    WEBKIT_WEB_VIEW(view), result, nullptr))
+            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view),
+                                                                             result, nullptr))
                 g_object_unref(value);
             for (auto& callback : *done)
                 callback();

@@ -4,6 +4,7 @@
 #include "shell/bootstrap_script.h"
 
 #include <string>
+#include <sys/stat.h>
 
 namespace vaxel {
 
@@ -15,6 +16,34 @@ std::string under(const char* base, std::string_view leaf) {
     std::string out(path);
     g_free(path);
     return out;
+}
+
+// The web view's folders hold the preferences and the background image: only the user may
+// read them. WebKit makes its own folders and files with the process's file mode mask, so the
+// folders are made private here first, and what earlier runs left readable is tightened.
+void make_private_tree(const std::string& root, const std::string& app_folder) {
+    g_mkdir_with_parents(root.c_str(), 0700);
+    ::chmod(app_folder.c_str(), 0700);
+    std::vector<std::string> folders{root};
+    while (!folders.empty()) {
+        std::string folder = std::move(folders.back());
+        folders.pop_back();
+        ::chmod(folder.c_str(), 0700);
+        GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
+        if (!dir)
+            continue;
+        while (const char* name = g_dir_read_name(dir)) {
+            std::string path = folder + "/" + name;
+            struct stat info {};
+            if (::lstat(path.c_str(), &info) != 0)
+                continue;
+            if (S_ISDIR(info.st_mode))
+                folders.push_back(std::move(path));
+            else if (S_ISREG(info.st_mode))
+                ::chmod(path.c_str(), info.st_mode & 0700);
+        }
+        g_dir_close(dir);
+    }
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -75,6 +104,20 @@ void serve_request(WebKitURISchemeRequest* request, gpointer self) {
     static_cast<GtkShell*>(self)->serve(request);
 }
 
+
+// A minimised window would otherwise slow the page's timers, and with them the terminal's
+// writes, until flow control holds a busy remote program back.
+void disable_hidden_page_timer_throttling(WebKitSettings* settings) {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (std::string_view(webkit_feature_get_identifier(feature)) ==
+            "HiddenPageDOMTimerThrottling")
+            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+    webkit_feature_list_unref(features);
+}
+
 } // namespace
 
 bool is_app_uri(std::string_view uri) {
@@ -120,6 +163,8 @@ WebKitWebContext* GtkShell::make_web_context() {
     // A persistent data manager under the user's data folder keeps local storage across runs.
     std::string data_dir = under(g_get_user_data_dir(), "webview");
     std::string cache_dir = under(g_get_user_cache_dir(), "webview");
+    make_private_tree(data_dir, under(g_get_user_data_dir(), ""));
+    make_private_tree(cache_dir, under(g_get_user_cache_dir(), ""));
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(),
         nullptr);
@@ -165,6 +210,9 @@ void GtkShell::build_window() {
 }
 
 Result<void> GtkShell::build() {
+    // WebKit's helper processes, started from here until the first page has loaded, keep the
+    // file mode mask they start with: what they write is then the user's alone.
+    m_saved_mask = ::umask(077);
     m_web_context = make_web_context();
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     install_bridge(content);
@@ -173,6 +221,13 @@ Result<void> GtkShell::build() {
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_webgl(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
+    disable_hidden_page_timer_throttling(settings);
+    // Measured under Xvfb with 200 MB of cat: composited, the terminal writes 37 MB/s and
+    // Ctrl+C ends the flood in 0.9 s; without compositing (policy NEVER) the page needs about
+    // 165 MB less PSS for one idle session (241 against 405 MB) and starts 0.1 s sooner, but
+    // writes only 26 MB/s and takes 1.8 s to stop. The terminal's speed decides.
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
 
     m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context,
                                           "user-content-manager", content, "settings", settings,
@@ -196,6 +251,10 @@ Result<void> GtkShell::build() {
 // Sessions belong to the page that opened them: a new load of the page ends them, so none is
 // left running that no page knows.
 void GtkShell::on_load_changed(WebKitLoadEvent event) {
+    if (event == WEBKIT_LOAD_FINISHED && m_saved_mask) {
+        ::umask(*m_saved_mask);
+        m_saved_mask.reset();
+    }
     if (event == WEBKIT_LOAD_STARTED && m_page_committed)
         m_host.on_page_lost();
     if (event == WEBKIT_LOAD_COMMITTED)

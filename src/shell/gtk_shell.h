@@ -7,6 +7,8 @@
 #include <webkit2/webkit2.h>
 
 #include <mutex>
+#include <optional>
+#include <sys/types.h>
 #include <vector>
 
 namespace vaxel {
@@ -47,6 +49,18 @@ private:
     std::mutex m_mutex;
     std::vector<Pending> m_pending;
     bool m_flush_scheduled = false;
+};
+
+// Uncaught errors of the page, one log line each, at most a few per window of time so that a
+// page failing in a loop cannot flood the log. Main thread only.
+class PageErrorLog {
+public:
+    void report(std::string_view text);
+
+private:
+    gint64 m_window_start_us = 0;
+    int m_in_window = 0;
+    long m_dropped = 0;
 };
 
 class GtkShell final : public Shell {
@@ -90,6 +104,8 @@ private:
     WebKitWebView* m_view = nullptr;
     WebKitWebContext* m_web_context = nullptr;
     std::unique_ptr<GtkWindowPort> m_window_port;
+    PageErrorLog m_page_errors;
+    std::optional<mode_t> m_saved_mask;
     bool m_page_committed = false;
     gint64 m_last_crash_us = 0;
     int m_recent_crashes = 0;

@@ -31,13 +31,13 @@ struct ConnectionInput {
 Result<ConnectionInput> read_connection_input(const CommandArgs &args) {
     auto r = TRY(InputReader::open(args, "input"));
     ConnectionInput in;
-    in.id = TRY(r.optional_text("id"));
+    in.id = TRY(r.optional_name_text("id"));
     in.name = TRY(r.text("name"));
-    in.host = TRY(r.text("host"));
+    in.host = TRY(r.name_text("host"));
     in.port = TRY(r.port("port"));
-    in.username = TRY(r.text("username"));
+    in.username = TRY(r.name_text("username"));
     in.auth_type = *parse_auth_type(TRY(r.variant("authType", {"password", "key"})));
-    in.key_path = TRY(r.optional_text("keyPath"));
+    in.key_path = TRY(r.optional_name_text("keyPath"));
     in.folder_id = TRY(r.optional_text("folderId"));
     in.password = TRY(r.optional_text("password"));
     in.passphrase = TRY(r.optional_text("passphrase"));

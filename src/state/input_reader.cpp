@@ -39,6 +39,26 @@ Result<std::optional<std::string>> InputReader::optional_text(std::string_view f
     return std::optional<std::string>(v->get<std::string>());
 }
 
+namespace {
+bool has_nul(std::string_view text) {
+    return text.find('\0') != std::string_view::npos;
+}
+} // namespace
+
+Result<std::string> InputReader::name_text(std::string_view field) const {
+    std::string value = TRY(text(field));
+    if (has_nul(value))
+        return fail(fill("invalid value for `{}`: a NUL character is not allowed", field));
+    return value;
+}
+
+Result<std::optional<std::string>> InputReader::optional_name_text(std::string_view field) const {
+    std::optional<std::string> value = TRY(optional_text(field));
+    if (value && has_nul(*value))
+        return fail(fill("invalid value for `{}`: a NUL character is not allowed", field));
+    return value;
+}
+
 Result<std::uint16_t> InputReader::port(std::string_view field) const {
     const Json *v = find(field);
     if (!v)

@@ -18,6 +18,10 @@ public:
     Result<std::string> text(std::string_view field) const;
     // Absent and null both read as no value.
     Result<std::optional<std::string>> optional_text(std::string_view field) const;
+    // A text that becomes a host name, a user name, a path or a secret-store account: the
+    // system reads those up to a NUL, so a NUL in one is refused.
+    Result<std::string> name_text(std::string_view field) const;
+    Result<std::optional<std::string>> optional_name_text(std::string_view field) const;
     Result<std::uint16_t> port(std::string_view field) const;
     // One of the listed words, e.g. {"password", "key"}.
     Result<std::string> variant(std::string_view field,

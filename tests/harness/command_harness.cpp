@@ -123,20 +123,28 @@ int main(int argc, char** argv) {
     while (std::getline(std::cin, text)) {
         if (text.find_first_not_of(" \t\r") == std::string::npos)
             continue;
-        Json request = Json::parse(text, nullptr, false);
+        // The same reading as the window's bridge: too deep is refused before any parse.
+        auto read = vaxel::read_call_message(text);
+        if (!read.has_value()) {
+            out.line(Json{{"id", nullptr}, {"ok", false}, {"error", read.error().message}});
+            continue;
+        }
+        Json& request = read.value().value;
         if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
             out.line(Json{{"id", request.is_object() && request.contains("id") ? request["id"]
-                                                                                 : Json(nullptr)},
+                                                                               : Json(nullptr)},
                           {"ok", false},
                           {"error", "the harness could not read this line"}});
             continue;
         }
         Json id = request.contains("id") ? request["id"] : Json(nullptr);
+        Json args = Json::object();
+        if (auto given = request.find("args"); given != request.end())
+            args = std::move(*given);
         outstanding.add();
         auto answered = std::make_shared<std::atomic<bool>>(false);
         vaxel::CommandCall call{
-            request["cmd"].get<std::string>(),
-            request.contains("args") ? request["args"] : Json::object(),
+            std::move(request["cmd"].get_ref<std::string&>()), std::move(args),
             [&out, &outstanding, id, answered](vaxel::Result<Json> result) {
                 if (answered->exchange(true))
                     return;
@@ -145,7 +153,8 @@ int main(int argc, char** argv) {
                 else
                     out.line(Json{{"id", id}, {"ok", false}, {"error", result.error().message}});
                 outstanding.done();
-            }};
+            },
+            std::move(read.value().ill_formed_args)};
         if (!app.invoke(call, nullptr))
             call.respond(vaxel::error(vaxel::unknown_command_text(call.name)));
     }

@@ -164,8 +164,9 @@ TEST(SftpCodec, HostileLengthsAreRefusedBeforeAllocation) {
     SftpMessage name{static_cast<std::uint8_t>(sftp::Packet::Name), 1,
                      bytes({0xff, 0xff, 0xff, 0xff})};
     EXPECT_FALSE(decode_name(name).has_value());
-    // A string length beyond the body.
-    SftpReader reader(bytes({0x7f, 0xff, 0xff, 0xff, 'a'}));
+    // A string length beyond the body. The reader only views its bytes: they must outlive it.
+    const std::string body = bytes({0x7f, 0xff, 0xff, 0xff, 'a'});
+    SftpReader reader(body);
     EXPECT_FALSE(reader.string().has_value());
 }
 

@@ -52,9 +52,31 @@ export interface ConnectionSidebarProps {
 
 const UNGROUPED_ZONE = "\u0000ungrouped";
 
+interface SidebarTexts {
+    quickText: string;
+    setQuickText: (text: string) => void;
+    search: string;
+    setSearch: (text: string) => void;
+}
+
 export function ConnectionSidebar(props: ConnectionSidebarProps) {
+    // Held here, not in the expanded form: the sidebar folds to its rail by itself when the first
+    // session opens, and what the user was typing must survive that.
+    const [quickText, setQuickText] = useState("");
+    const [search, setSearch] = useState("");
+    useDrawnMark(props.loading);
     if (props.centerCollapsed) return <SidebarRail {...props} />;
-    return <ExpandedSidebar {...props} />;
+    return <ExpandedSidebar {...props} texts={{ quickText, setQuickText, search, setSearch }} />;
+}
+
+/** Marks the first frame with the loaded lists, which the start-up benchmark reads. */
+function useDrawnMark(loading: boolean) {
+    const marked = useRef(false);
+    useEffect(() => {
+        if (loading || marked.current || typeof performance === "undefined") return;
+        marked.current = true;
+        requestAnimationFrame(() => performance.mark("vaxel-connections-drawn"));
+    }, [loading]);
 }
 
 function SidebarRail(props: ConnectionSidebarProps) {
@@ -81,10 +103,9 @@ function SidebarRail(props: ConnectionSidebarProps) {
     );
 }
 
-function ExpandedSidebar(props: ConnectionSidebarProps) {
+function ExpandedSidebar(props: ConnectionSidebarProps & { texts: SidebarTexts }) {
     const { connections, folders, draggingConnectionId } = props;
-    const [quickText, setQuickText] = useState("");
-    const [search, setSearch] = useState("");
+    const { quickText, setQuickText, search, setSearch } = props.texts;
     const [collapsed, setCollapsed] = useState<Set<string>>(() => frontEndStore().readCollapsedFolders());
     const [dropTarget, setDropTarget] = useState<string | null>(null);
     const depth = useRef(new DragDepth());

@@ -1,6 +1,7 @@
 // The one owner of the front end's working state. Every view gets its data and handlers from
 // here and calls back; views never change each other.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { Radio } from "lucide-react";
 import {
     deleteConnection,
@@ -467,6 +468,11 @@ export function AppRoot() {
                             onNew={onNew}
                             onConnect={onConnect}
                             onClose={() => onClose(HOME_TAB.id)}
+                            onFocusQuickConnect={() => {
+                                // The field exists only in the expanded sidebar.
+                                flushSync(() => setSidebarCollapsed(false));
+                                document.getElementById("quick-connect-input")?.focus();
+                            }}
                         />
                     )}
                     {activeTab?.kind === "folder" && activeFolder && (

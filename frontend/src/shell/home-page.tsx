@@ -9,6 +9,8 @@ export interface HomePageProps {
     onNew: () => void;
     onConnect: (connection: Connection) => void;
     onClose: () => void;
+    /** Brings the sidebar's quick-connect field into view (the sidebar may be folded) and focuses it. */
+    onFocusQuickConnect?: () => void;
 }
 
 function focusQuickConnect() {
@@ -41,7 +43,8 @@ export function HomePage(props: HomePageProps) {
                             <Plus size={15} />
                             新建连接
                         </button>
-                        <button type="button" className="button ghost" onClick={focusQuickConnect}>
+                        <button type="button" className="button ghost" onClick={props.onFocusQuickConnect ?? focusQuickConnect}
+                            data-testid="home-quick-connect">
                             <Terminal size={15} />
                             输入 ssh 快速连接
                         </button>

@@ -71,9 +71,11 @@ export function TabBar(props: TabBarProps) {
             ? `关闭同步输入（当前 ${props.connectedCount} 个已连接会话）`
             : `开启同步输入：把当前终端的输入发送到全部 ${props.connectedCount} 个已连接会话`;
 
+    const strip = useTabStrip(props.activeId, shown.length);
+
     return (
         <div className="tab-bar" data-testid="tab-bar">
-            <div className="tab-list" role="tablist">
+            <div className="tab-list" role="tablist" ref={strip}>
                 {shown.map((tab) => (
                     <TabItem
                         key={tab.id}
@@ -156,6 +158,51 @@ export function TabBar(props: TabBarProps) {
             </div>
         </div>
     );
+}
+
+/**
+ * Keeps the active tab fully inside the strip (on selection, new tabs and a narrower window)
+ * and lets the vertical wheel scroll the strip sideways.
+ */
+function useTabStrip(activeId: string | null, count: number) {
+    const strip = useRef<HTMLDivElement>(null);
+
+    useEffect(() => {
+        const list = strip.current;
+        if (!list) return;
+        const reveal = () => revealActiveTab(list);
+        reveal();
+        if (typeof ResizeObserver === "undefined") return;
+        const observer = new ResizeObserver(reveal);
+        observer.observe(list);
+        return () => observer.disconnect();
+    }, [activeId, count]);
+
+    useEffect(() => {
+        const list = strip.current;
+        if (!list) return;
+        const onWheel = (event: WheelEvent) => {
+            const room = list.scrollWidth - list.clientWidth;
+            if (room <= 0 || event.deltaY === 0 || Math.abs(event.deltaX) > Math.abs(event.deltaY)) return;
+            const lines = event.deltaMode === WheelEvent.DOM_DELTA_LINE ? 32 : 1;
+            const before = list.scrollLeft;
+            list.scrollLeft = Math.max(0, Math.min(room, before + event.deltaY * lines));
+            if (list.scrollLeft !== before) event.preventDefault();
+        };
+        list.addEventListener("wheel", onWheel, { passive: false });
+        return () => list.removeEventListener("wheel", onWheel);
+    }, []);
+
+    return strip;
+}
+
+function revealActiveTab(list: HTMLElement): void {
+    const tab = list.querySelector<HTMLElement>('[role="tab"][aria-selected="true"]');
+    if (!tab) return;
+    const box = list.getBoundingClientRect();
+    const rect = tab.getBoundingClientRect();
+    if (rect.left < box.left) list.scrollLeft -= box.left - rect.left;
+    else if (rect.right > box.right) list.scrollLeft += Math.min(rect.right - box.right, rect.left - box.left);
 }
 
 function PanelButton(props: {

@@ -121,7 +121,9 @@ describe("resolveRuleColor", () => {
 });
 
 describe("built-in rules on sample lines", () => {
-    const matcher = new HighlightMatcher(BUILTIN_HIGHLIGHT_RULES.map((r) => ({ ...r })));
+    // These cases check what is matched; on a loaded machine the time one rule spends over all
+    // of them could pass the scan budget and set the rule aside.
+    const matcher = new HighlightMatcher(BUILTIN_HIGHLIGHT_RULES.map((r) => ({ ...r })), { budgetMs: 60_000 });
     it.each<[string, string, Array<[string, string]>]>([
         ["directory listing", "drwxr-xr-x 2 root root 4096 /usr/local/bin",
             [["drwxr-xr-x", "brightYellow"], ["2", "brightBlue"], ["4096", "brightBlue"], ["/usr/local/bin", "brightMagenta"]]],

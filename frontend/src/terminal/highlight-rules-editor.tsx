@@ -1,5 +1,5 @@
 // Editor of the output highlight rules, with a live preview over a sample text.
-import { useEffect, useMemo, useState, type KeyboardEvent } from "react";
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { Plus, RotateCcw, Trash2 } from "lucide-react";
 import { HighlightMatcher, resolveRuleColor, validateRule } from "./highlight-matcher";
 import { createNewRule, freshBuiltinRules, MAX_RULE_NAME_LENGTH, MAX_RULE_PATTERN_LENGTH, type HighlightRule } from "./highlight-rules";
@@ -48,10 +48,22 @@ export function HighlightRulesEditor({ rules, palette, onChange }: HighlightRule
     const update = (id: string, change: Partial<HighlightRule>) =>
         onChange(rules.map((rule) => (rule.id === id ? { ...rule, ...change } : rule)));
 
+    // A new rule lands at the end of the list, maybe below its visible part.
+    const list = useRef<HTMLUListElement>(null);
+    const [revealId, setRevealId] = useState<string | null>(null);
+    useEffect(() => {
+        if (revealId === null) return;
+        const item = list.current?.querySelector<HTMLElement>(`[data-rule-id="${CSS.escape(revealId)}"]`);
+        if (!item) return;
+        item.scrollIntoView({ block: "nearest" });
+        setRevealId(null);
+    }, [revealId, rules]);
+
     const addRule = () => {
         const rule = createNewRule();
         onChange([...rules, rule]);
         setSelectedId(rule.id);
+        setRevealId(rule.id);
     };
 
     const deleteSelected = () => {
@@ -110,7 +122,7 @@ export function HighlightRulesEditor({ rules, palette, onChange }: HighlightRule
                             还没有高亮规则。点击“新增”创建第一条正则高亮规则，或恢复默认规则。
                         </p>
                     ) : (
-                        <ul role="listbox" aria-label="输出高亮规则">
+                        <ul role="listbox" aria-label="输出高亮规则" ref={list}>
                             {rules.map((rule) => {
                                 const error = ruleProblem(rule);
                                 return (
@@ -123,6 +135,7 @@ export function HighlightRulesEditor({ rules, palette, onChange }: HighlightRule
                                         onClick={() => setSelectedId(rule.id)}
                                         onKeyDown={(event) => onItemKey(event, rule.id)}
                                         data-testid="highlight-rule-item"
+                                        data-rule-id={rule.id}
                                     >
                                         <input
                                             type="checkbox"

@@ -19,6 +19,7 @@ import type { HighlightRule } from "./highlight-rules";
 import { clipboardAction } from "./clipboard-keys";
 import { InputOriginTracker, routeInput } from "./input-origin";
 import type { TerminalPalette } from "./terminal-colors";
+import { SourceEchoFilter } from "./source-echo";
 import { registerTerminalOutput } from "./terminal-output-registry";
 import { exposeTerminal } from "./terminal-probe";
 import {
@@ -26,6 +27,7 @@ import {
     connectFailureLine,
     decodeBase64,
     exitLine,
+    joinChunks,
     parseOsc7Path,
     recentLineCount,
     recentOutputText,
@@ -73,6 +75,9 @@ export const TERMINAL_OPTIONS: ITerminalOptions = {
     allowProposedApi: true,
     altClickMovesCursor: false,
     macOptionIsMeta: true,
+    // A link the server writes (OSC 8) opens nothing: the default handler would ask with
+    // window.confirm, which here is an asynchronous message box, and then open the server's URL.
+    linkHandler: { activate: () => undefined },
 };
 
 
@@ -92,6 +97,11 @@ export class TerminalSession {
     private m_unregisterOutput: (() => void) | null = null;
     private m_unexpose: (() => void) | null = null;
     private readonly m_origin = new InputOriginTracker();
+    /** Output of the delivery being run, written together once it has run. */
+    private m_pending: Uint8Array[] = [];
+    private m_pendingCount = 0;
+    private m_flushQueued = false;
+    private readonly m_echo = new SourceEchoFilter();
 
     constructor(
         private readonly m_host: HTMLElement,
@@ -372,15 +382,51 @@ export class TerminalSession {
     private onDataEvent(payload: SshEventMap["ssh-data"]): void {
         const data = typeof payload.data === "string" ? payload.data : String(payload.data ?? "");
         const bytes = decodeBase64(data);
-        // Each chunk is acknowledged once the emulator has written it, so the back end can
-        // pause reading while too much output is waiting.
-        const written = bytes ? bytes.length : base64ByteLength(data);
-        this.terminal.write(bytes ?? data, () => {
-            if (!this.m_disposed) acknowledgeOutput(this.sessionId, written);
+        if (!bytes) {
+            this.queueOutput(this.m_echo.flush(), 0);
+            this.flushOutput();
+            this.writeAcknowledged(data, base64ByteLength(data));
+            return;
+        }
+        this.queueOutput(this.m_echo.feed(bytes), bytes.length);
+    }
+
+    /** `counted` is what the back end sent for it, acknowledged even where nothing is shown. */
+    private queueOutput(bytes: Uint8Array, counted: number): void {
+        if (bytes.length > 0) this.m_pending.push(bytes);
+        this.m_pendingCount += counted;
+        // The shell hands over many events in one delivery; they are written with one call once
+        // the delivery has run, which keeps the emulator's per-write work off the flood.
+        if (!this.m_flushQueued && this.m_pendingCount + bytes.length > 0) {
+            this.m_flushQueued = true;
+            queueMicrotask(() => this.flushOutput());
+        }
+    }
+
+    private flushOutput(): void {
+        this.m_flushQueued = false;
+        const count = this.m_pendingCount;
+        const chunks = this.m_pending;
+        this.m_pending = [];
+        this.m_pendingCount = 0;
+        if (this.m_disposed || (chunks.length === 0 && count === 0)) return;
+        if (chunks.length === 0) acknowledgeOutput(this.sessionId, count);
+        else this.writeAcknowledged(joinChunks(chunks), count);
+    }
+
+    /**
+     * Each write is acknowledged once the emulator has parsed it, so the back end can pause
+     * reading while too much output is waiting.
+     */
+    private writeAcknowledged(data: Uint8Array | string, bytes: number): void {
+        this.terminal.write(data, () => {
+            if (!this.m_disposed) acknowledgeOutput(this.sessionId, bytes);
         });
     }
 
     private onExitEvent(payload: SshEventMap["ssh-exit"]): void {
+        this.queueOutput(this.m_echo.flush(), 0);
+        this.flushOutput();
         this.m_ended = true;
         this.m_connected = false;
         const message = typeof payload.message === "string" ? payload.message : "";

@@ -3,6 +3,7 @@ import {
     cleanTerminalText,
     connectFailureLine,
     decodeBase64,
+    joinChunks,
     exitLine,
     parseOsc7Path,
     recentOutputText,
@@ -84,6 +85,16 @@ describe("decodeBase64", () => {
 
     it("decodes an empty text to no bytes", () => {
         expect(decodeBase64("")!.length).toBe(0);
+    });
+});
+
+describe("joinChunks", () => {
+    it.each([
+        [[[1, 2]], [1, 2]],
+        [[[1], [], [2, 3], [4]], [1, 2, 3, 4]],
+        [[[], []], []],
+    ])("joins %j in order", (chunks, expected) => {
+        expect(Array.from(joinChunks(chunks.map((c) => Uint8Array.from(c))))).toEqual(expected);
     });
 });
 

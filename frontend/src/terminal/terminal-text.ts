@@ -38,12 +38,18 @@ export function parseOsc7Path(text: string): string | null {
 
 export const Osc7PathParser = { parse: parseOsc7Path };
 
-const BASE64 = /^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$/;
+type FromBase64 = (text: string, options: { lastChunkHandling: "strict" }) => Uint8Array;
+const STRICT_BASE64 = /^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$/;
 
-/** Decodes standard padded base64; null when the text is not valid base64. */
-export function decodeBase64(text: string): Uint8Array | null {
-    if (!BASE64.test(text)) return null;
+/**
+ * Decodes standard padded base64; null when the text is not valid base64. The web view's own
+ * decoder refuses a malformed text itself; a whole-text check before atob cost far more CPU
+ * than the output it guarded, so the check only serves runtimes without that decoder.
+ */
+export function decodeBase64(text: string, native = nativeFromBase64()): Uint8Array | null {
     try {
+        if (native) return native(text, { lastChunkHandling: "strict" });
+        if (!STRICT_BASE64.test(text)) return null;
         const binary = atob(text);
         const bytes = new Uint8Array(binary.length);
         for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
@@ -51,6 +57,25 @@ export function decodeBase64(text: string): Uint8Array | null {
     } catch {
         return null;
     }
+}
+
+function nativeFromBase64(): FromBase64 | null {
+    const decoder = (Uint8Array as unknown as { fromBase64?: FromBase64 }).fromBase64;
+    return typeof decoder === "function" ? decoder.bind(Uint8Array) : null;
+}
+
+/** One array holding the chunks in order (the chunk itself when there is only one). */
+export function joinChunks(chunks: readonly Uint8Array[]): Uint8Array {
+    if (chunks.length === 1) return chunks[0];
+    let length = 0;
+    for (const chunk of chunks) length += chunk.length;
+    const joined = new Uint8Array(length);
+    let at = 0;
+    for (const chunk of chunks) {
+        joined.set(chunk, at);
+        at += chunk.length;
+    }
+    return joined;
 }
 
 /** The number of bytes a base64 text stands for (what the back end counts as sent). */

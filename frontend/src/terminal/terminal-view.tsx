@@ -6,6 +6,7 @@ import type { HighlightRule } from "./highlight-rules";
 import type { SessionStatus } from "./session-status";
 import type { TerminalPalette } from "./terminal-colors";
 import { TerminalSession, type LocalStatus, type SessionInputs } from "./terminal-session";
+import { buildTerminalTheme } from "./terminal-theme";
 import { TtyFaceImage } from "./tty-face";
 import "./terminal.css";
 
@@ -128,7 +129,12 @@ export function TerminalView<T extends TerminalSessionRecord>(props: TerminalVie
             data-session-id={tab.id}
             data-status={status}
         >
-            <div className="terminal-stage" onContextMenuCapture={onContextMenu}>
+            {/* The margin around the grid takes the palette's background, not the panel's. */}
+            <div
+                className="terminal-stage"
+                style={{ background: buildTerminalTheme(palette, alpha).background }}
+                onContextMenuCapture={onContextMenu}
+            >
                 <div className="terminal-host" ref={hostRef} data-testid="terminal-container" />
                 {status === "connecting" && (
                     <div className="terminal-overlay is-connecting" data-testid="terminal-overlay-connecting">

@@ -1,0 +1,64 @@
+// Gives the keyboard focus back when the last dialog closes, to where it was before the dialog
+// opened (the terminal, for a dialog opened from a tool button or menu while typing in it).
+// Without this, focus fell to the page body and typed keys were lost.
+
+const MODAL = '[aria-modal="true"]';
+const HISTORY = 12;
+
+/**
+ * Where the focus goes back to: the newest place the user was typing into that can still take
+ * it (a click on a tool button or menu item on the way to the dialog does not count), else the
+ * newest element that can; null when none can.
+ */
+export function pickFocusTarget(history: readonly HTMLElement[]): HTMLElement | null {
+    const usable = history.filter(canTakeFocus);
+    return usable.filter(takesText).pop() ?? usable.pop() ?? null;
+}
+
+function canTakeFocus(element: HTMLElement): boolean {
+    if (!element.isConnected || element.closest(MODAL)) return false;
+    if ((element as HTMLButtonElement).disabled) return false;
+    return isShown(element);
+}
+
+function takesText(element: HTMLElement): boolean {
+    if (element instanceof HTMLTextAreaElement || element.isContentEditable) return true;
+    return element instanceof HTMLInputElement && !["button", "checkbox", "radio", "submit", "reset"].includes(element.type);
+}
+
+function isShown(element: HTMLElement): boolean {
+    const check = (element as { checkVisibility?: (options: object) => boolean }).checkVisibility;
+    if (typeof check === "function") return check.call(element, { visibilityProperty: true });
+    return element.getClientRects().length > 0;
+}
+
+let installed = false;
+
+export function installFocusReturn(doc: Document = document): void {
+    if (installed) return;
+    installed = true;
+    const history: HTMLElement[] = [];
+    doc.addEventListener(
+        "focusin",
+        (event) => {
+            const target = event.target;
+            if (!(target instanceof HTMLElement) || target.closest(MODAL)) return;
+            const at = history.indexOf(target);
+            if (at >= 0) history.splice(at, 1);
+            history.push(target);
+            if (history.length > HISTORY) history.shift();
+        },
+        true,
+    );
+    let open = false;
+    const observer = new MutationObserver(() => {
+        const nowOpen = doc.querySelector(MODAL) !== null;
+        if (open && !nowOpen) {
+            const current = doc.activeElement;
+            // Only when nothing else took the focus meanwhile.
+            if (!current || current === doc.body || !current.isConnected) pickFocusTarget(history)?.focus();
+        }
+        open = nowOpen;
+    });
+    observer.observe(doc.body, { childList: true, subtree: true });
+}
