@@ -7,6 +7,8 @@ import queue
 import subprocess
 import threading
 
+from webdriver import wait_until
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The accessibility bindings are the system Python's.
 SYSTEM_PYTHON = "/usr/bin/python3"
@@ -76,16 +78,18 @@ def answer_message_box(pid, message, key, display=None):
     dialog_probe(display, pid, message, "alert")
     env = {**os.environ, **(display.env() if display else {})}
 
-    def xdotool(*args):
+    def xdotool(*args, check=True):
         return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True,
-                              check=True, timeout=30).stdout.split()
-    # The box is the app's shown window that stands for another (the main window).
-    boxes = [w for w in xdotool("search", "--onlyvisible", "--pid", str(pid), "--name", ".")
-             if "window id #" in subprocess.run(["xprop", "-id", w, "WM_TRANSIENT_FOR"], env=env,
-                                                capture_output=True, text=True).stdout]
-    if len(boxes) != 1:
-        raise AssertionError(f"not one message box window: {boxes}")
-    xdotool("windowfocus", "--sync", boxes[0])
+                              check=check, timeout=30).stdout.split()
+    def box():
+        # The app's mapped window that stands for another (the main window).
+        found = [w for w in xdotool("search", "--onlyvisible", "--pid", str(pid), "--name", ".",
+                                    check=False)
+                 if "window id #" in subprocess.run(["xprop", "-id", w, "WM_TRANSIENT_FOR"],
+                                                    env=env, capture_output=True,
+                                                    text=True).stdout]
+        return found[0] if len(found) == 1 else None
+    xdotool("windowfocus", "--sync", wait_until(box, message="the message box's window"))
     dialog_probe(display, pid, message, "alert-focused")
     xdotool("key", key)
     dialog_probe(display, pid, message, "no-alert")
