@@ -81,6 +81,7 @@ def answer_message_box(pid, message, key, display=None):
     def xdotool(*args, check=True):
         return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True,
                               check=check, timeout=30).stdout.split()
+
     def box():
         # The app's mapped window that stands for another (the main window).
         found = [w for w in xdotool("search", "--onlyvisible", "--pid", str(pid), "--name", ".",
