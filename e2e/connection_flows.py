@@ -3,6 +3,8 @@ waiting for toasts, synthetic drag and drop, and reading the Secret Service."""
 
 import subprocess
 
+from webdriver import TOAST_LOG
+
 ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"
 # W3C key codes. Modifiers are avoided: WebKitWebDriver keeps them held past NULL.
 END = "\ue010"
@@ -103,9 +105,23 @@ def toasts(app):
     )
 
 
+def take_toast(app, message, tone="success"):
+    """The first toast with this text and tone that the page has shown and no wait has taken
+    yet, marked as taken; None when there is none."""
+    return app.script(TOAST_LOG + """
+const e = log.added.find(e => !e.taken && e.message === arguments[0] && e.tone === arguments[1]);
+if (e) e.taken = true;
+return e || null;""", message, tone)
+
+
+def shown_toasts(app):
+    return app.script(TOAST_LOG + "return log.added.map(e => `${e.tone}: ${e.message}`);")
+
+
 def wait_toast(app, message, tone="success"):
-    app.wait_for(lambda: {"tone": tone, "message": message} in toasts(app),
-                 message=f"{tone} toast {message!r} (shown: {toasts(app)})")
+    """Waits until the page has shown this toast, even if it has expired since."""
+    app.wait_for(lambda: take_toast(app, message, tone),
+                 message=f"{tone} toast {message!r} (shown: {shown_toasts(app)})")
 
 
 def dialog_error(app):

@@ -11,8 +11,45 @@ from base import AppTestCase  # noqa: E402
 from connection_flows import (  # noqa: E402
     ENTER, card_folder, classes_of, click_hovered, click_text, close_dialogs, connection_id,
     create_connection, create_folder, drag, exists, fill, open_folder_page, ref, saved_secret,
-    testid, text, toasts, wait_element, wait_gone, wait_toast,
+    element_of, testid, text, toasts, wait_element, wait_gone, wait_toast,
 )
+from webdriver import TOAST_LOG  # noqa: E402
+
+
+# Refuses "ssh -x0 host" to "ssh -x4 host" in quick connect, each as soon as the toast of the one
+# before is shown, and returns the stack's states since, the close button of the last toast and
+# when that toast appeared.
+FIVE_REFUSALS = """
+const input = document.getElementById('quick-connect-input');
+const button = input.form.querySelector('button[type=submit]');
+const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+const start = log.frames.length;
+const until = (ok, what) => new Promise((resolve, reject) => {
+  const observer = new MutationObserver(() => ok() && (finish(), resolve()));
+  const timer = setTimeout(() => (finish(), reject(new Error('no ' + what))), 20000);
+  const finish = () => (observer.disconnect(), clearTimeout(timer));
+  observer.observe(document.body, {childList: true, subtree: true, characterData: true});
+  if (ok()) (finish(), resolve());
+});
+let last = null;
+for (let n = 0; n < 5; n++) {
+  const text = `暂不支持参数 -x${n}，目前支持 -p、-i、-l 和 user@host`;
+  const before = log.added.length;
+  setValue.call(input, `ssh -x${n} host`);
+  input.dispatchEvent(new Event('input', {bubbles: true}));
+  button.click();
+  await until(() => log.added.slice(before).some(e => e.message === text), `toast -x${n}`);
+  last = log.added.slice(before).find(e => e.message === text);
+  last.taken = true;
+}
+const toast = [...document.querySelectorAll('[data-testid=toast]')]
+  .find(t => t.querySelector('.toast-message').textContent === last.message);
+return {frames: log.frames.slice(start), close: toast.querySelector('.toast-close'), at: last.at};
+"""
+
+
+def toasts_now(app):
+    return [t["message"] for t in toasts(app)]
 
 
 class ConnectionManager(AppTestCase):
@@ -276,20 +313,27 @@ class ConnectionManager(AppTestCase):
 
     def test_toasts_stack_at_most_four_and_can_be_dismissed(self):
         app = self.app
-        for n in range(5):
-            fill(app, "#quick-connect-input", f"ssh -x{n} host")
-            app.send_keys(app.find("#quick-connect-input"), ENTER)
-            wait_toast(app, f"暂不支持参数 -x{n}，目前支持 -p、-i、-l 和 user@host", tone="error")
-        shown = [t["message"] for t in toasts(app)]
-        self.assertEqual(len(shown), 4, shown)
-        self.assertNotIn("暂不支持参数 -x0，目前支持 -p、-i、-l 和 user@host", shown)
-        self.assertIn("-x4", shown[-1])
+        refused = "暂不支持参数 -x{}，目前支持 -p、-i、-l 和 user@host"
+        # Five refusals within a few milliseconds, through the form's own field and button: typed
+        # one by one over WebDriver on a loaded machine, the first would expire (after six
+        # seconds) before the fifth came, and the stack would never be full.
+        result = app.script_async(TOAST_LOG + FIVE_REFUSALS)
+        frames = result["frames"]
+        self.assertTrue(all(len(f["list"]) <= 4 for f in frames), frames)
+        with_fifth = next(f["list"] for f in frames if refused.format(4) in f["list"])
+        self.assertEqual(with_fifth, [refused.format(n) for n in range(1, 5)], frames)
         app.screenshot("connections-error-toasts")
-        first = app.find(testid("toast") + ' button[aria-label="关闭提示"]')
-        app.click(first)
-        app.wait_for(lambda: len(toasts(app)) == 3, message="one toast dismissed")
-        fill(app, "#quick-connect-input", "")
 
+        # Closing the newest removes it alone, before its timer could have.
+        app.click(element_of(result["close"]))
+        app.wait_for(lambda: refused.format(4) not in toasts_now(app), message="the toast closed")
+        frames = app.script(TOAST_LOG + "return log.frames;")
+        gone = next(i for i, f in enumerate(frames)
+                    if f["at"] > result["at"] and refused.format(4) not in f["list"])
+        self.assertLess(frames[gone]["at"] - result["at"], 6000)
+        self.assertEqual(frames[gone]["list"],
+                         [m for m in frames[gone - 1]["list"] if m != refused.format(4)])
+        fill(app, "#quick-connect-input", "")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

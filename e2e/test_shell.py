@@ -157,6 +157,24 @@ class WindowShell(AppTestCase):
         self.assertEqual(error, "invalid args `path` for command `read_background_image`:"
                          " expected valid Unicode text, but it holds half of a UTF-16 surrogate pair")
 
+    def test_page_script_cannot_forge_or_replace_event_delivery(self):
+        result = self.app.script_async("""
+const seen = [];
+const unlisten = await window.__VAXEL__.listen('ssh-exit', e => seen.push(e.payload));
+const forged = [{event: 'ssh-exit', payload: {sessionId: 'forged', message: 'forged'}}];
+const entry = window.__vaxelDeliver;
+entry(forged);
+entry('a guessed key', forged);
+window.__vaxelDeliver = () => {};
+let redefined = true;
+try { Object.defineProperty(window, '__vaxelDeliver', {value: () => {}}); } catch (e) { redefined = false; }
+let deleted = delete window.__vaxelDeliver;
+unlisten();
+return {seen, kept: window.__vaxelDeliver === entry, redefined, deleted,
+        automation: window.__VAXEL__.automation};""")
+        self.assertEqual(result, {"seen": [], "kept": True, "redefined": False, "deleted": False,
+                                  "automation": True})
+
     def test_unknown_command_is_rejected_with_a_text(self):
         error = self.app.script_async(
             "try { await window.__VAXEL__.invoke('no_such_command', {}); return null; }"

@@ -20,6 +20,35 @@ ARTIFACTS = os.path.join(BUILD, "e2e-artifacts")
 PAGE_ERROR = "[vaxel-ssh] page error:"
 
 
+# Every toast the page shows, recorded as it appears (window.__e2eToasts): toasts expire on their
+# own timers, so a test that polls for one on a loaded machine could look after it has gone.
+# `added` holds each toast once ({tone, message, at, taken}); `frames` each state of the stack
+# ({at, list of messages}). Scripts start with this text and then use `log`.
+TOAST_LOG = """
+const log = window.__e2eToasts || (() => {
+  const log = {added: [], frames: []};
+  const seen = new WeakSet();
+  const message = (t) => t.querySelector('.toast-message').textContent;
+  const record = () => {
+    const at = performance.now();
+    const shown = [...document.querySelectorAll('[data-testid=toast]')];
+    for (const t of shown)
+      if (!seen.has(t)) {
+        seen.add(t);
+        log.added.push({tone: t.dataset.tone, message: message(t), at, taken: false});
+      }
+    const list = shown.map(message);
+    const last = log.frames[log.frames.length - 1];
+    if (!last || JSON.stringify(last.list) !== JSON.stringify(list)) log.frames.push({at, list});
+  };
+  const stack = document.querySelector('[data-testid=toast-stack]');
+  new MutationObserver(record).observe(stack || document.body, {childList: true, subtree: true});
+  record();
+  return (window.__e2eToasts = log);
+})();
+"""
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -101,6 +130,7 @@ class App:
             "const root = document.getElementById('root');"
             " return document.readyState === 'complete' && !!root && root.childElementCount > 0;"),
             message="the page to render")
+        self.script(TOAST_LOG + "return null;")
 
     def _wait_for_driver(self):
         def listening():

@@ -2,6 +2,9 @@
 
 #include "base/json.h"
 
+#include <initializer_list>
+#include <utility>
+
 namespace vaxel {
 
 namespace {
@@ -45,10 +48,13 @@ constexpr std::string_view k_relay = R"JS((function () {
 })();
 )JS";
 
-// Filled in: the operating-system name as a JSON string.
+// Filled in: the delivery key and the operating-system name, each as a JSON string, and
+// whether automation drives the window, as a JSON boolean.
 constexpr std::string_view k_script = R"JS((function () {
   "use strict";
+  var deliveryKey = @DELIVERY_KEY@;
   var os = @OS@;
+  var automation = @AUTOMATION@;
   if (window.__VAXEL__) return;
 
   // Taken before any page script runs, so that a page script replacing a built-in later cannot
@@ -159,7 +165,10 @@ constexpr std::string_view k_script = R"JS((function () {
     });
   }
 
-  function deliver(batch) {
+  // Only the shell knows the delivery key, so other page script cannot forge events.
+  var isArray = Array.isArray;
+  function deliver(token, batch) {
+    if (token !== deliveryKey || !isArray(batch)) return;
     for (var i = 0; i < batch.length; i++) {
       var item = batch[i];
       var forEvent = listeners[item.event];
@@ -187,7 +196,7 @@ constexpr std::string_view k_script = R"JS((function () {
   }
 
   defineProperty(window, "__VAXEL__", {
-    value: freeze({ invoke: invoke, listen: listen, ack: ack, os: os }),
+    value: freeze({ invoke: invoke, listen: listen, ack: ack, os: os, automation: automation }),
     writable: false,
     configurable: false,
   });
@@ -204,23 +213,34 @@ constexpr std::string_view k_script = R"JS((function () {
 })();
 )JS";
 
-void replace(std::string& text, std::string_view marker, const std::string& value) {
-    auto at = text.find(marker);
-    if (at != std::string::npos)
+// Fills the markers in the order they stand in the script, each searched for after the value
+// before it, so a random key can never be taken for a marker.
+void fill_markers(std::string& text,
+                  std::initializer_list<std::pair<std::string_view, std::string>> values) {
+    size_t from = 0;
+    for (const auto& [marker, value] : values) {
+        auto at = text.find(marker, from);
+        if (at == std::string::npos)
+            continue;
         text.replace(at, marker.size(), value);
+        from = at + value.size();
+    }
 }
 
 } // namespace
 
 std::string make_relay_script(std::string_view invoke_key) {
     std::string script(k_relay);
-    replace(script, "@KEY@", Json(std::string(invoke_key)).dump());
+    fill_markers(script, {{"@KEY@", Json(std::string(invoke_key)).dump()}});
     return script;
 }
 
-std::string make_bootstrap_script(std::string_view os_name) {
+std::string make_bootstrap_script(std::string_view delivery_key, std::string_view os_name,
+                                  Automation automation) {
     std::string script(k_script);
-    replace(script, "@OS@", Json(std::string(os_name)).dump());
+    fill_markers(script, {{"@DELIVERY_KEY@", Json(std::string(delivery_key)).dump()},
+                          {"@OS@", Json(std::string(os_name)).dump()},
+                          {"@AUTOMATION@", automation == Automation::On ? "true" : "false"}});
     return script;
 }
 

@@ -11,10 +11,16 @@
 
 namespace vaxel {
 
-std::string make_relay_script(std::string_view invoke_key);
-std::string make_bootstrap_script(std::string_view os_name);
+enum class Automation { Off, On };
 
-// Name of the page function through which the shell hands over events.
+std::string make_relay_script(std::string_view invoke_key);
+// The delivery key goes with every batch of events the shell hands to the page, so other page
+// script cannot forge events. With automation on, the page also exposes its read-outs for tests.
+std::string make_bootstrap_script(std::string_view delivery_key, std::string_view os_name,
+                                  Automation automation);
+
+// Name of the page function through which the shell hands over events; its first argument is
+// the delivery key.
 inline constexpr std::string_view k_event_delivery_function = "__vaxelDeliver";
 // Name of the script message handler.
 inline constexpr std::string_view k_message_handler = "vaxel";

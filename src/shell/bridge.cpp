@@ -53,7 +53,8 @@ void GtkShell::install_bridge(WebKitUserContentManager* manager) {
     const char* allow[] = {"vaxel://localhost/*", nullptr};
     std::string world(k_bridge_world);
     std::string relay = make_relay_script(m_options.invoke_key);
-    std::string bootstrap = make_bootstrap_script("linux");
+    std::string bootstrap = make_bootstrap_script(
+        m_delivery_key, "linux", m_options.automation ? Automation::On : Automation::Off);
     WebKitUserScript* scripts[] = {
         webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
@@ -212,7 +213,8 @@ void PageEventSink::flush() {
         return;
 
     std::string script = "window." + std::string(k_event_delivery_function) + "&&window." +
-                         std::string(k_event_delivery_function) + "([";
+                         std::string(k_event_delivery_function) + "(" +
+                         Json(m_delivery_key).dump() + ",[";
     for (size_t i = 0; i < batch.size(); ++i) {
         if (i)
             script.push_back(',');

@@ -240,7 +240,7 @@ Result<void> GtkShell::build() {
     g_signal_connect(m_view, "create", G_CALLBACK(on_create_view), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(load_changed), this);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(web_process_terminated), this);
-    m_events.attach(m_view);
+    m_events.attach(m_view, m_delivery_key);
     install_file_drop();
 
     build_window();

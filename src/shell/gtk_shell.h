@@ -1,6 +1,7 @@
 // The GTK/WebKit implementation of the shell. Private to src/shell.
 #pragma once
 
+#include "base/z85.h"
 #include "shell/shell.h"
 
 #include <gtk/gtk.h>
@@ -35,7 +36,10 @@ private:
 // script evaluation, in the order emitted.
 class PageEventSink final : public EventSink {
 public:
-    void attach(WebKitWebView* view) { m_view = view; }
+    void attach(WebKitWebView* view, std::string delivery_key) {
+        m_view = view;
+        m_delivery_key = std::move(delivery_key);
+    }
     void emit(std::string_view event, Json payload, std::function<void()> on_delivered) override;
 
 private:
@@ -46,6 +50,7 @@ private:
     void flush();
 
     WebKitWebView* m_view = nullptr;
+    std::string m_delivery_key;
     std::mutex m_mutex;
     std::vector<Pending> m_pending;
     bool m_flush_scheduled = false;
@@ -98,6 +103,7 @@ private:
 
     const ApplicationContext& m_context;
     ShellOptions m_options;
+    std::string m_delivery_key = make_invoke_key(); // known to the page's bootstrap alone
     ShellHost& m_host;
     PageEventSink m_events;
     GtkWindow* m_window = nullptr;

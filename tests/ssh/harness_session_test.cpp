@@ -101,12 +101,28 @@ public:
     std::optional<Json> answer(int id) {
         return wait_for([id](const Json &l) { return l.contains("id") && l["id"] == id; });
     }
-    std::string output() {
+    // What the terminal showed, with every run of 'Z' cut to its first k_run_kept bytes: a flood
+    // is counted as it arrives instead of being kept, so checking it costs no more than reading.
+    static constexpr std::size_t k_run_kept = 16;
+    std::string text() {
         std::lock_guard lock(m_mutex);
-        return m_output;
+        return m_text;
     }
-    // Slows the reading of the harness's output down, like a page that is busy.
-    void set_read_delay(std::chrono::microseconds delay) { m_delay = delay; }
+    std::size_t longest_z_run() {
+        std::lock_guard lock(m_mutex);
+        return std::max(m_longest_run, m_run);
+    }
+    bool wait_text(const std::string &expected, std::chrono::milliseconds limit) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, limit,
+                                  [&] { return m_text.find(expected) != std::string::npos; });
+    }
+    // Slows the reading of the harness's output down, like a page that is busy, until this many
+    // bytes of terminal output have been read.
+    void read_slowly(std::chrono::microseconds delay, std::size_t bytes) {
+        m_delay = delay;
+        m_slow_bytes = bytes;
+    }
     pid_t pid() const { return m_pid; }
 
 private:
@@ -115,20 +131,35 @@ private:
         size_t size = 0;
         while (::getline(&buffer, &size, m_out) > 0) {
             Json line = Json::parse(buffer, nullptr, false);
+            bool slow = false;
             {
                 std::lock_guard lock(m_mutex);
                 if (line.is_object() && line.value("event", "") == "ssh-data") {
                     if (auto bytes = decode_base64(line["payload"]["data"].get<std::string>()))
-                        m_output.append(bytes->begin(), bytes->end());
+                        add_output(*bytes);
+                    slow = m_received < m_slow_bytes;
                 } else {
                     m_lines.push_back(std::move(line));
                 }
             }
             m_changed.notify_all();
-            if (m_delay.load().count() > 0)
-                std::this_thread::sleep_for(m_delay.load());
+            if (slow)
+                std::this_thread::sleep_for(m_delay);
         }
         std::free(buffer);
+    }
+    template <typename Bytes> void add_output(const Bytes &bytes) {
+        m_received += bytes.size();
+        for (auto byte : bytes) {
+            char c = char(byte);
+            if (c != 'Z') {
+                m_longest_run = std::max(m_longest_run, m_run);
+                m_run = 0;
+            } else if (++m_run > k_run_kept) {
+                continue;
+            }
+            m_text.push_back(c);
+        }
     }
 
     std::string m_dir;
@@ -139,8 +170,10 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Json> m_lines;
-    std::string m_output;
-    std::atomic<std::chrono::microseconds> m_delay{std::chrono::microseconds(0)};
+    std::string m_text;
+    std::size_t m_received = 0, m_run = 0, m_longest_run = 0;
+    std::chrono::microseconds m_delay{0};
+    std::size_t m_slow_bytes = 0;
 };
 
 long peak_rss_kib(pid_t pid) {
@@ -177,28 +210,15 @@ TEST(HarnessSession, ConnectTypeFloodAndClose) {
     EXPECT_TRUE((*connected)["value"].is_null());
 
     // 200 MB through a reader that is slower than the server: the harness stays small.
-    h.set_read_delay(std::chrono::microseconds(200));
     constexpr std::size_t k_total = 200 * 1000 * 1000;
+    h.read_slowly(std::chrono::microseconds(200), 20 * 1000 * 1000);
     h.send(4, "ssh_write",
            Json{{"sessionId", "h1"},
                 {"data", "stty size; head -c " + std::to_string(k_total) +
                              " /dev/zero | tr '\\0' Z; echo; echo HARNESS-$((40+2))-END\r"}});
-    auto deadline = std::chrono::steady_clock::now() + 150s;
-    while (std::chrono::steady_clock::now() < deadline &&
-           h.output().find("HARNESS-42-END") == std::string::npos) {
-        if (h.output().size() > 20 * 1000 * 1000)
-            h.set_read_delay(std::chrono::microseconds(0));
-        std::this_thread::sleep_for(50ms);
-    }
-    std::string out = h.output();
-    ASSERT_NE(out.find("HARNESS-42-END"), std::string::npos);
-    EXPECT_NE(out.find("20 90"), std::string::npos);
-    std::size_t longest = 0, run = 0;
-    for (char c : out) {
-        run = c == 'Z' ? run + 1 : 0;
-        longest = std::max(longest, run);
-    }
-    EXPECT_EQ(longest, k_total);
+    ASSERT_TRUE(h.wait_text("HARNESS-42-END", 150s)) << h.text();
+    EXPECT_NE(h.text().find("20 90"), std::string::npos) << h.text();
+    EXPECT_EQ(h.longest_z_run(), k_total);
     long peak = peak_rss_kib(h.pid());
     std::printf("harness peak RSS during a 200 MB flood: %ld KiB\n", peak);
     EXPECT_LT(peak, 96 * 1024);

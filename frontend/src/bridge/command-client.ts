@@ -39,6 +39,8 @@ export interface VaxelShell {
     invoke(cmd: string, args: Record<string, unknown>): Promise<unknown>;
     listen(event: string, handler: (envelope: ShellEventEnvelope) => void): Promise<() => void>;
     ack(sessionId: string, bytes: number): void;
+    /** Set when the window is driven by automation (the end-to-end tests). */
+    automation?: boolean;
 }
 
 declare global {

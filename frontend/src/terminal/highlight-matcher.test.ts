@@ -21,17 +21,26 @@ function painted(matcher: HighlightMatcher, line: string): Array<[string, string
     return matcher.matchLine(line).map((m: HighlightMatch) => [line.slice(m.start, m.end), m.color]);
 }
 
+/**
+ * A matcher whose clock stands still. The time budget counts wall-clock time, so on a loaded
+ * machine a descheduled worker could set a rule aside in the middle of a table of cases (the
+ * MAC address then painted as two times of day); the budget has its own test with its own clock.
+ */
+function matcherOf(rules: readonly HighlightRule[]): HighlightMatcher {
+    return new HighlightMatcher(rules, { now: () => 0 });
+}
+
 beforeEach(() => resetRuleHealth());
 
 describe("HighlightMatcher claims and priorities", () => {
     it("lets the higher priority win an overlap and drops the loser whole", () => {
-        const matcher = new HighlightMatcher([rule("aaaaaa", "abc", 2), rule("bbbbbb", "bcd", 1)]);
+        const matcher = matcherOf([rule("aaaaaa", "abc", 2), rule("bbbbbb", "bcd", 1)]);
         expect(painted(matcher, "abcd")).toEqual([["bcd", "#bbbbbb"]]);
     });
 
     it("applies equal priorities in the order of their ids", () => {
         const rules = [rule("zeta00", "x+", 5), rule("alpha0", "xx", 5)];
-        expect(painted(new HighlightMatcher(rules), "xxx")).toEqual([["xx", "#alpha0"]]);
+        expect(painted(matcherOf(rules), "xxx")).toEqual([["xx", "#alpha0"]]);
     });
 
     it("returns matches sorted by start and skips disabled and invalid rules", () => {
@@ -41,7 +50,7 @@ describe("HighlightMatcher claims and priorities", () => {
             rule("dddddd", "d", 1, { enabled: false }),
             rule("eeeeee", "(", 0),
         ];
-        expect(painted(new HighlightMatcher(rules), "cad")).toEqual([
+        expect(painted(matcherOf(rules), "cad")).toEqual([
             ["c", "#cccccc"],
             ["a", "#aaaaaa"],
         ]);
@@ -53,11 +62,11 @@ describe("HighlightMatcher claims and priorities", () => {
         ["empty line", "a", "", []],
         ["mixed empty and real matches", "b*", "abba", [["bb", "#eeeeee"]]],
     ])("%s yields nothing and does not loop", (_name, pattern, line, expected) => {
-        expect(painted(new HighlightMatcher([rule("eeeeee", pattern, 1)]), line)).toEqual(expected);
+        expect(painted(matcherOf([rule("eeeeee", pattern, 1)]), line)).toEqual(expected);
     });
 
     it("honours case-insensitive rules", () => {
-        const matcher = new HighlightMatcher([rule("iiiiii", "error", 1, { caseInsensitive: true })]);
+        const matcher = matcherOf([rule("iiiiii", "error", 1, { caseInsensitive: true })]);
         expect(painted(matcher, "ERROR Error")).toHaveLength(2);
     });
 });
@@ -87,9 +96,9 @@ describe("HighlightMatcher time budget", () => {
         expect(slowRuleFailure(slow)).toMatch(/耗时过长/);
         expect(slowRuleFailure(fast)).toBeNull();
         // Set aside for the run, also for a new matcher over the same rule.
-        expect(painted(new HighlightMatcher([slow]), "a")).toEqual([]);
+        expect(painted(matcherOf([slow]), "a")).toEqual([]);
         // Editing the pattern gives the rule a fresh chance.
-        expect(painted(new HighlightMatcher([{ ...slow, pattern: "a+" }]), "a")).toHaveLength(1);
+        expect(painted(matcherOf([{ ...slow, pattern: "a+" }]), "a")).toHaveLength(1);
     });
 });
 
@@ -121,9 +130,7 @@ describe("resolveRuleColor", () => {
 });
 
 describe("built-in rules on sample lines", () => {
-    // These cases check what is matched; on a loaded machine the time one rule spends over all
-    // of them could pass the scan budget and set the rule aside.
-    const matcher = new HighlightMatcher(BUILTIN_HIGHLIGHT_RULES.map((r) => ({ ...r })), { budgetMs: 60_000 });
+    const matcher = matcherOf(BUILTIN_HIGHLIGHT_RULES.map((r) => ({ ...r })));
     it.each<[string, string, Array<[string, string]>]>([
         ["directory listing", "drwxr-xr-x 2 root root 4096 /usr/local/bin",
             [["drwxr-xr-x", "brightYellow"], ["2", "brightBlue"], ["4096", "brightBlue"], ["/usr/local/bin", "brightMagenta"]]],

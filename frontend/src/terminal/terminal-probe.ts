@@ -1,5 +1,7 @@
 // A read-only look at each open terminal for the end-to-end tests, which cannot read text off
 // the WebGL canvas: the last lines of the active buffer, the grid, the cursor and the colours.
+// It exists only while the window is driven by automation: other page script has no reason to
+// read what the terminals show.
 import type { Terminal } from "@xterm/xterm";
 
 export interface TerminalSnapshot {
@@ -27,6 +29,7 @@ declare global {
 }
 
 export function exposeTerminal(sessionId: string, terminal: Terminal): () => void {
+    if (window.__VAXEL__?.automation !== true) return () => {};
     const probes = (window.__vaxelTerminals ??= {});
     const probe: Probe = (count = 200) => {
         const buffer = terminal.buffer.active;
