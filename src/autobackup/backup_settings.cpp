@@ -6,6 +6,7 @@
 #include "base/format.h"
 #include "base/json_io.h"
 #include "base/text.h"
+#include "base/user_dirs.h"
 #include "state/data_files.h"
 #include "state/saved_secrets.h"
 
@@ -14,10 +15,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <limits>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace vaxel {
 
@@ -97,20 +95,11 @@ Json settings_to_json(const StoredBackupSettings &s) {
                 {"lastBackupPath", optional_json(s.last_backup_path)}};
 }
 
-// The user data folder as GLib defines it, read afresh on every call.
 Result<std::string> user_data_dir() {
-    const char *data = std::getenv("XDG_DATA_HOME");
-    if (data && *data)
-        return std::string(data);
-    std::string home;
-    if (const char *env = std::getenv("HOME"); env && *env) {
-        home = env;
-    } else if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_dir) {
-        home = entry->pw_dir;
-    }
-    if (home.empty())
+    std::optional<std::string> dir = xdg_user_dir("XDG_DATA_HOME", "/.local/share");
+    if (!dir)
         return error(fill(msg::auto_default_dir_unresolved, "HOME is not set"));
-    return home + "/.local/share";
+    return *std::move(dir);
 }
 
 } // namespace

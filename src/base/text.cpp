@@ -130,4 +130,14 @@ std::string ascii_lower(std::string_view text) {
     return out;
 }
 
+bool has_control_character(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t c = next_code_point(text, pos);
+        if (c <= 0x1F || (c >= 0x7F && c <= 0x9F))
+            return true;
+    }
+    return false;
+}
+
 } // namespace vaxel
