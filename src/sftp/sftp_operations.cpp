@@ -1,4 +1,5 @@
 #include "base/format.h"
+#include "base/text.h"
 #include "sftp/file_messages.h"
 #include "sftp/file_service.h"
 #include "sftp/remote_path.h"
