@@ -174,14 +174,16 @@ class TerminalSession(SshdTestCase):
             run(self.app, session, "clear; printf '\\033]8;;http://127.0.0.1:9/%s\\033\\\\"
                 "%s-link\\033]8;;\\033\\\\\\n' " + mark + " " + mark)
             line = f"{mark}-link"
-            snap = self.app.wait_for(lambda: (lambda s: s if line in s["lines"] else None)(
-                snapshot(self.app, session, 50)), message="the link line")
-            row = snap["first"] + snap["lines"].index(line) - snap["viewportY"]
+            self.app.wait_for(lambda: line in snapshot(self.app, session, 50)["lines"],
+                              message="the link line")
             screen = self.app.find(view(session) + " .xterm-screen")
-            geometry = screen_geometry(self.app, session)
 
             def move_to(column):
-                x, y = cell_centre(geometry, column, row)
+                # Measured at every move: the layout may still settle (the sidebar folding, the
+                # grid fitted again) while a loaded machine runs the first test.
+                snap = snapshot(self.app, session, 50)
+                row = snap["first"] + snap["lines"].index(line) - snap["viewportY"]
+                x, y = cell_centre(screen_geometry(self.app, session), column, row)
                 return {"type": "pointerMove", "duration": 0, "origin": ref(screen), "x": x, "y": y}
 
             columns = itertools.cycle((3, 4))
