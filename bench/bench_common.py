@@ -64,6 +64,7 @@ class Harness:
 
     def __init__(self):
         self.home = tempfile.mkdtemp(prefix="vaxel-bench-")
+        self.prepare_home()
         env = dict(os.environ, XDG_CONFIG_HOME=self.home)
         self.proc = subprocess.Popen([os.path.join(BUILD, "command-harness"), "--memory-secrets"],
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
@@ -71,6 +72,9 @@ class Harness:
         self.buffer = b""
         self.next_id = 1
         self.answers = {}
+
+    def prepare_home(self):
+        """Writes data files into the fresh data folder before the harness starts."""
 
     def send(self, cmd, args):
         call_id = self.next_id
@@ -113,13 +117,17 @@ class Harness:
             raise RuntimeError(f"{cmd}: {answer['error']}")
         return answer["value"]
 
+    def connection(self, env, port):
+        """Saves a password connection to the fixture on `port`; returns its id."""
+        saved = self.call("save_connection", {"input": {
+            "name": "bench", "host": "127.0.0.1", "port": port, "username": env["USER"],
+            "authType": "password", "password": env["PASSWORD"]}})
+        return saved["id"]
+
     def open_session(self, env, session_id="bench"):
         """Saves a password connection, connects and accepts the host key; waits for the prompt."""
-        saved = self.call("save_connection", {"input": {
-            "name": "bench", "host": "127.0.0.1", "port": int(env["PORT"]),
-            "username": env["USER"], "authType": "password", "password": env["PASSWORD"]}})
         connect_id = self.send("ssh_connect", {"sessionId": session_id,
-                                               "connectionId": saved["id"],
+                                               "connectionId": self.connection(env, int(env["PORT"])),
                                                "cols": 120, "rows": 40})
         self.wait(lambda m: m.get("event") == "ssh-host-key")
         self.call("ssh_host_key_response", {"sessionId": session_id, "accept": True})

@@ -14,7 +14,7 @@ import sys
 import tempfile
 import time
 
-from bench_common import BUILD, ROOT, Harness, fixture_env, fixture_reset, private_key, table
+from bench_common import ROOT, Harness, fixture_env, fixture_reset, private_key, table
 
 CIPHER = "chacha20-poly1305@openssh.com"  # what the file service negotiates first
 FILES = "/tmp/vaxel-bench-sftp"
@@ -24,7 +24,11 @@ class FileHarness(Harness):
     """The harness with the fixture's host key already confirmed for the given ports."""
 
     def __init__(self, state, ports):
-        self.home = tempfile.mkdtemp(prefix="vaxel-bench-")
+        self.state, self.ports = state, ports
+        super().__init__()
+
+    def prepare_home(self):
+        state, ports = self.state, self.ports
         key = " ".join(open(os.path.join(state, "hostkeys", "ssh_host_ed25519_key.pub"))
                        .read().split()[:2])
         folder = os.path.join(self.home, "vod.ezuvodez.avoriru")
@@ -34,19 +38,6 @@ class FileHarness(Harness):
                                       "addedAt": 1} for p in ports}
         with open(os.path.join(folder, "known_hosts.json"), "w") as f:
             json.dump(hosts, f, indent=2)
-        env = dict(os.environ, XDG_CONFIG_HOME=self.home)
-        self.proc = subprocess.Popen([os.path.join(BUILD, "command-harness"), "--memory-secrets"],
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
-        self.fd = self.proc.stdout.fileno()
-        self.buffer = b""
-        self.next_id = 1
-        self.answers = {}
-
-    def connection(self, env, port):
-        saved = self.call("save_connection", {"input": {
-            "name": "bench", "host": "127.0.0.1", "port": port, "username": env["USER"],
-            "authType": "password", "password": env["PASSWORD"]}})
-        return saved["id"]
 
     def peak_rss_mb(self):
         with open(f"/proc/{self.proc.pid}/status") as f:

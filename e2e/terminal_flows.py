@@ -91,6 +91,19 @@ def save_connection(app, name, env, port=None, folder=None):
         "return c ? c.dataset.connectionId : null;", name), message=f"card {name}")
 
 
+def open_theme_menu(app):
+    """A long press on the theme button opens the quick menu."""
+    theme = app.find(testid("tab-bar-theme"))
+    app.perform_actions([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+                          "actions": [
+                              {"type": "pointerMove", "duration": 0, "origin": ref(theme),
+                               "x": 0, "y": 0},
+                              {"type": "pointerDown", "button": 0},
+                              {"type": "pause", "duration": 900},
+                              {"type": "pointerUp", "button": 0}]}])
+    wait_element(app, testid("theme-quick-menu"))
+
+
 def session_ids(app):
     return app.script(
         "return [...document.querySelectorAll('[data-testid=terminal-view]')]"

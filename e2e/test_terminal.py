@@ -10,6 +10,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from connection_flows import exists, ref, testid, wait_element, wait_gone  # noqa: E402
 from terminal_flows import (  # noqa: E402
+    open_theme_menu,
     CONTROL, INSERT, SHIFT, SshdTestCase, cell_centre, chord, connect_from_sidebar, double_click_cell,
     get_clipboard, hex_colour, marker, pixel, read_png, run, save_connection, screen_geometry,
     screen_text, set_clipboard, settle_session, snapshot, status, type_text, view, wait_output,
@@ -248,7 +249,7 @@ class TerminalSession(SshdTestCase):
         run(self.app, session, "clear")
         wait_prompt(self.app, session)
         self.assertEqual(snapshot(self.app, session, 1)["background"], "#0a0e15")
-        self.open_theme_menu()
+        open_theme_menu(self.app)
         self.app.click(self.app.find(testid("theme-quick-menu") + ' button[title="Dracula"]'))
         try:
             self.app.wait_for(lambda: snapshot(self.app, session, 1)["background"] == "#282a36",
@@ -266,23 +267,11 @@ class TerminalSession(SshdTestCase):
                               message=f"the canvas painted in Dracula (is {painted()})")
         finally:
             if not exists(self.app, testid("theme-quick-menu")):
-                self.open_theme_menu()
+                open_theme_menu(self.app)
             # The first tile follows the application theme again.
             self.app.click(self.app.find(testid("theme-quick-menu") + " .palette-tile"))
         self.app.wait_for(lambda: snapshot(self.app, session, 1)["background"] == "#0a0e15",
                           message="the palette back to following the theme")
-
-    def open_theme_menu(self):
-        """A long press on the theme button opens the quick menu."""
-        theme = self.app.find(testid("tab-bar-theme"))
-        self.app.perform_actions([{"type": "pointer", "id": "mouse",
-                                   "parameters": {"pointerType": "mouse"}, "actions": [
-                                       {"type": "pointerMove", "duration": 0, "origin": ref(theme),
-                                        "x": 0, "y": 0},
-                                       {"type": "pointerDown", "button": 0},
-                                       {"type": "pause", "duration": 900},
-                                       {"type": "pointerUp", "button": 0}]}])
-        wait_element(self.app, testid("theme-quick-menu"))
 
     def test_a_flood_of_output_leaves_the_window_responsive_and_ctrl_c_stops_it(self):
         session = self.shell()

@@ -10,8 +10,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from base import AppTestCase  # noqa: E402
-from connection_flows import ESCAPE, exists, ref, testid, wait_element, wait_gone  # noqa: E402
+from connection_flows import ESCAPE, exists, testid, wait_element, wait_gone  # noqa: E402
 from terminal_flows import (  # noqa: E402
+    open_theme_menu,
     ENTER, OUTPUT_TIMEOUT, SshdTestCase, connect_from_sidebar, hex_colour, marker, pixel,
     read_png, run, screen_geometry, screen_lines, screen_text, settle_session, snapshot,
     type_text, view, wait_output, wait_prompt)
@@ -146,7 +147,7 @@ class TerminalWorkspace(NoPageErrors, SshdTestCase):
         self.app.click(self.app.find(view(session) + " .xterm-screen"))
         self.wait_terminal_focused(session)
         # The palette dialog, opened from the theme menu and closed with Escape.
-        self.open_theme_menu()
+        open_theme_menu(self.app)
         self.app.click(self.app.find(testid("theme-quick-menu") + " .theme-quick-footer button"))
         wait_element(self.app, testid("terminal-palette-modal"))
         self.press(ESCAPE)
@@ -162,7 +163,7 @@ class TerminalWorkspace(NoPageErrors, SshdTestCase):
         wait_gone(self.app, testid("connection-editor"))
         self.wait_terminal_focused(session)
         # A non-default palette paints the margin around the grid too.
-        self.open_theme_menu()
+        open_theme_menu(self.app)
         self.app.click(self.app.find(testid("theme-quick-menu") + ' button[title="Dracula"]'))
         try:
             self.app.click(self.app.find(view(session) + " .xterm-screen"))
@@ -181,13 +182,13 @@ class TerminalWorkspace(NoPageErrors, SshdTestCase):
                               message=f"the margin painted in Dracula (is {painted()})")
         finally:
             if not exists(self.app, testid("theme-quick-menu")):
-                self.open_theme_menu()
+                open_theme_menu(self.app)
             self.app.click(self.app.find(testid("theme-quick-menu") + " .palette-tile"))
             self.app.click(self.app.find(view(session) + " .xterm-screen"))
             wait_gone(self.app, testid("theme-quick-menu"))
 
     def test_a_new_highlight_rule_is_scrolled_into_view(self):
-        self.open_theme_menu()
+        open_theme_menu(self.app)
         self.app.click(self.app.find(testid("theme-quick-menu") + " .theme-quick-footer button"))
         modal = testid("terminal-palette-modal")
         wait_element(self.app, modal)
@@ -265,18 +266,6 @@ class TerminalWorkspace(NoPageErrors, SshdTestCase):
         for key in keys:
             actions += [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]
         self.app.perform_actions([{"type": "key", "id": "keyboard", "actions": actions}])
-
-    def open_theme_menu(self):
-        """A long press on the theme button opens the quick menu."""
-        theme = self.app.find(testid("tab-bar-theme"))
-        self.app.perform_actions([{"type": "pointer", "id": "mouse",
-                                   "parameters": {"pointerType": "mouse"}, "actions": [
-                                       {"type": "pointerMove", "duration": 0, "origin": ref(theme),
-                                        "x": 0, "y": 0},
-                                       {"type": "pointerDown", "button": 0},
-                                       {"type": "pause", "duration": 900},
-                                       {"type": "pointerUp", "button": 0}]}])
-        wait_element(self.app, testid("theme-quick-menu"))
 
 
 SAVE_FOLDER = """

@@ -47,17 +47,6 @@ std::string request_body(const AiChatRequest &request, const std::string &model)
     return body.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// A key holding a line break would end the header early and start one of its own.
-bool has_control_character(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        char32_t c = next_code_point(text, pos);
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
-            return true;
-    }
-    return false;
-}
-
 struct Transfer {
     std::string body;
     bool too_large = false;
@@ -218,6 +207,7 @@ Result<Json> chat(AppHandle app, const AiChatRequest &request) {
         return error(std::string(ai_text::ai_no_key));
     std::string endpoint = endpoint_of(settings.base_url);
     std::string body = request_body(request, settings.model);
+    // A key holding a line break would end the header early and start one of its own.
     if (has_control_character(*key))
         return error(fill(ai_text::ai_request_failed, ai_text::ai_key_control));
     HttpAnswer answer = TRY(post(endpoint, *key, body));

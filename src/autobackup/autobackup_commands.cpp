@@ -65,10 +65,10 @@ Result<SettingsInput> read_settings_input(const CommandArgs &args) {
 Result<void> create_folder(const std::string &path, std::string_view message,
                            const std::string &shown) {
     if (path.find('\0') != std::string::npos)
-        return error(fill(message, path_text(shown), msg::path_holds_nul));
+        return error(fill(message, to_valid_utf8(shown), msg::path_holds_nul));
     auto created = create_folders(path, 0700);
     if (!created.has_value())
-        return error(fill(message, path_text(shown), created.error().message));
+        return error(fill(message, to_valid_utf8(shown), created.error().message));
     return {};
 }
 
@@ -105,7 +105,7 @@ Result<RunOutcome> run_backup(AppHandle &app, const std::string &day, std::strin
     settings.last_backup_path = file;
     TRY(save_stored_backup_settings(settings));
     if (reason && !is_blank(*reason))
-        log_line(fill(msg::auto_done_log, *reason, path_text(file)));
+        log_line(fill(msg::auto_done_log, *reason, to_valid_utf8(file)));
     return outcome;
 }
 
@@ -156,7 +156,7 @@ Result<Json> run_auto_backup(AppHandle &app, const CommandArgs &args) {
         return {};
     }));
     return Json{{"day", day},
-                {"path", path_text(outcome.exported.path)},
+                {"path", to_valid_utf8(outcome.exported.path)},
                 {"connectionCount", outcome.exported.connection_count},
                 {"folderCount", outcome.exported.folder_count},
                 {"secretCount", outcome.exported.secret_count},
@@ -178,7 +178,7 @@ Result<Json> list_auto_backups(AppHandle &, const CommandArgs &) {
             if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
                 continue;
             entries.push_back(Json{{"day", name},
-                                   {"path", path_text(file)},
+                                   {"path", to_valid_utf8(file)},
                                    {"sizeBytes", std::uint64_t(info.st_size)},
                                    {"modifiedAt", unix_millis(info.st_mtim)}});
         }

@@ -6,6 +6,7 @@
 #include "base/format.h"
 #include "base/json_io.h"
 #include "base/text.h"
+#include "base/user_dirs.h"
 #include "state/data_files.h"
 #include "state/saved_secrets.h"
 
@@ -14,10 +15,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <limits>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace vaxel {
 
@@ -97,20 +95,11 @@ Json settings_to_json(const StoredBackupSettings &s) {
                 {"lastBackupPath", optional_json(s.last_backup_path)}};
 }
 
-// The user data folder as GLib defines it, read afresh on every call.
 Result<std::string> user_data_dir() {
-    const char *data = std::getenv("XDG_DATA_HOME");
-    if (data && *data)
-        return std::string(data);
-    std::string home;
-    if (const char *env = std::getenv("HOME"); env && *env) {
-        home = env;
-    } else if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_dir) {
-        home = entry->pw_dir;
-    }
-    if (home.empty())
+    std::optional<std::string> dir = xdg_user_dir("XDG_DATA_HOME", "/.local/share");
+    if (!dir)
         return error(fill(msg::auto_default_dir_unresolved, "HOME is not set"));
-    return home + "/.local/share";
+    return *std::move(dir);
 }
 
 } // namespace
@@ -173,34 +162,19 @@ Result<std::optional<std::string>> get_or_create_auto_backup_key(SecretStore &st
     return std::optional<std::string>(std::move(key));
 }
 
-std::string path_text(std::string_view path) {
-    std::string out;
-    std::size_t pos = 0;
-    while (pos < path.size()) {
-        std::size_t start = pos;
-        char32_t c = next_code_point(path, pos);
-        std::string_view piece = path.substr(start, pos - start);
-        if (c == 0xFFFD && piece != "\xEF\xBF\xBD")
-            out += "\xEF\xBF\xBD";
-        else
-            out += piece;
-    }
-    return out;
-}
-
 Result<Json> backup_settings_view(const StoredBackupSettings &s) {
     std::string fallback = TRY(default_backup_dir());
     std::string root = TRY(resolve_backup_root_dir(s));
     bool uses_default = !s.directory || is_blank(*s.directory);
     return Json{{"enabled", s.enabled},
-                {"directory", path_text(root)},
-                {"defaultDirectory", path_text(fallback)},
+                {"directory", to_valid_utf8(root)},
+                {"defaultDirectory", to_valid_utf8(fallback)},
                 {"usesDefaultDirectory", uses_default},
                 {"retentionDays", s.retention_days},
                 {"lastBackupAt", s.last_backup_at ? Json(*s.last_backup_at) : Json(nullptr)},
                 {"lastBackupDay", optional_json(s.last_backup_day)},
                 {"lastBackupPath",
-                 s.last_backup_path ? Json(path_text(*s.last_backup_path)) : Json(nullptr)}};
+                 s.last_backup_path ? Json(to_valid_utf8(*s.last_backup_path)) : Json(nullptr)}};
 }
 
 } // namespace vaxel

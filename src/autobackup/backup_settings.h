@@ -42,9 +42,6 @@ Result<std::string> resolve_backup_root_dir(const StoredBackupSettings &settings
 // is not). A store that cannot be reached fails with its own text; there is no fallback.
 Result<std::optional<std::string>> get_or_create_auto_backup_key(SecretStore &store, bool create);
 
-// A path as text, any part that is not UTF-8 replaced by U+FFFD.
-std::string path_text(std::string_view path);
-
 // The settings view both commands answer with.
 Result<Json> backup_settings_view(const StoredBackupSettings &settings);
 

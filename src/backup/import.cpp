@@ -23,17 +23,6 @@ namespace vaxel {
 namespace {
 
 constexpr std::uint64_t k_max_backup_size = 32ull * 1024 * 1024;
-constexpr std::size_t k_max_folder_name = 40;
-
-bool has_control_character(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        char32_t c = next_code_point(text, pos);
-        if (c <= 0x1F || (c >= 0x7F && c <= 0x9F))
-            return true;
-    }
-    return false;
-}
 
 // Reads the file whole, refusing anything but a regular file of at most 32 MiB.
 Result<std::string> read_backup_file(const std::string &path) {

@@ -130,4 +130,29 @@ std::string ascii_lower(std::string_view text) {
     return out;
 }
 
+std::string to_valid_utf8(std::string_view text) {
+    if (is_valid_utf8(text))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t start = pos;
+        char32_t c = next_code_point(text, pos);
+        std::string_view piece = text.substr(start, pos - start);
+        out += c == 0xFFFD && piece != "\xEF\xBF\xBD" ? std::string_view("\xEF\xBF\xBD") : piece;
+    }
+    return out;
+}
+
+bool has_control_character(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t c = next_code_point(text, pos);
+        if (c <= 0x1F || (c >= 0x7F && c <= 0x9F))
+            return true;
+    }
+    return false;
+}
+
 } // namespace vaxel

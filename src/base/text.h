@@ -26,6 +26,12 @@ std::size_t count_code_points(std::string_view text);
 // Decodes the character at `pos` and advances `pos`; an invalid byte reads as U+FFFD.
 char32_t next_code_point(std::string_view text, std::size_t &pos);
 
+// The text with each byte that is not part of valid UTF-8 replaced by U+FFFD.
+std::string to_valid_utf8(std::string_view text);
+
+// C0 and C1 control characters (a line break included); an invalid byte is not one.
+bool has_control_character(std::string_view text);
+
 std::string ascii_lower(std::string_view text);
 
 } // namespace vaxel

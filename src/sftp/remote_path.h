@@ -17,7 +17,5 @@ std::string join_remote_path(std::string_view folder, std::string_view name);
 std::string_view trim_trailing_slashes(std::string_view path);
 // The part after the last '/' once trailing '/' are removed (the whole text without '/').
 std::string_view last_remote_component(std::string_view path);
-// Valid UTF-8 with every invalid byte replaced by U+FFFD.
-std::string to_valid_utf8(std::string_view text);
 
 } // namespace vaxel

@@ -1,9 +1,11 @@
 #include "base/format.h"
+#include "base/text.h"
 #include "sftp/file_messages.h"
 #include "sftp/file_service.h"
 #include "sftp/remote_path.h"
 #include "sftp/sftp_commands.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,27 @@ template <typename... Reads> bool read_args(const Responder &respond, Reads &...
     if (failure)
         respond(std::move(*failure));
     return !failure;
+}
+
+struct NewEntry {
+    std::string connection_id;
+    std::string path;
+};
+
+// The connection and the path of an entry to create under remoteParent; a bad argument or
+// name answers the call.
+std::optional<NewEntry> read_new_entry(const CommandArgs &args, const Responder &respond,
+                                       std::string_view bad_name_text) {
+    auto id = args.text("connectionId");
+    auto parent = args.path("remoteParent");
+    auto name = args.path("name");
+    if (!read_args(respond, id, parent, name))
+        return std::nullopt;
+    if (!is_valid_entry_name(name.value())) {
+        respond(error(bad_name_text));
+        return std::nullopt;
+    }
+    return NewEntry{id.value(), join_remote_path(parent.value(), name.value())};
 }
 
 // STAT of a target that must not exist; "no such file" means free.
@@ -138,32 +161,23 @@ bool refused_delete_path(std::string_view path) {
 } // namespace
 
 void sftp_create_file(AppHandle app, CommandArgs args, Responder respond) {
-    auto id = args.text("connectionId");
-    auto parent = args.path("remoteParent");
-    auto name = args.path("name");
-    if (!read_args(respond, id, parent, name))
+    auto entry = read_new_entry(args, respond, t::k_bad_file_name);
+    if (!entry)
         return;
-    if (!is_valid_entry_name(name.value()))
-        return respond(error(std::string(t::k_bad_file_name)));
-    std::string path = join_remote_path(parent.value(), name.value());
-    respond(with_file_session(app, id.value(),
-                              [&](SftpClient &client) { return create_file(client, path); }));
+    respond(with_file_session(app, entry->connection_id, [&](SftpClient &client) {
+        return create_file(client, entry->path);
+    }));
 }
 
 void sftp_create_dir(AppHandle app, CommandArgs args, Responder respond) {
-    auto id = args.text("connectionId");
-    auto parent = args.path("remoteParent");
-    auto name = args.path("name");
-    if (!read_args(respond, id, parent, name))
+    auto entry = read_new_entry(args, respond, t::k_bad_folder_name);
+    if (!entry)
         return;
-    if (!is_valid_entry_name(name.value()))
-        return respond(error(std::string(t::k_bad_folder_name)));
-    std::string path = join_remote_path(parent.value(), name.value());
-    respond(with_file_session(app, id.value(), [&](SftpClient &client) -> Result<Json> {
-        Result<void> made = client.mkdir(path);
+    respond(with_file_session(app, entry->connection_id, [&](SftpClient &client) -> Result<Json> {
+        Result<void> made = client.mkdir(entry->path);
         if (!made.has_value())
             return error(vaxel::fill(t::k_mkdir_failed, made.error().message));
-        return Json(path);
+        return Json(entry->path);
     }));
 }
 

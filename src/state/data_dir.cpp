@@ -2,30 +2,20 @@
 
 #include "base/format.h"
 #include "base/private_file.h"
+#include "base/user_dirs.h"
 #include "state/messages.h"
 
-#include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
+#include <utility>
 
 namespace vaxel {
 
 namespace {
 
-// The user config folder as GLib defines it, but read afresh on every call (GLib caches it).
 Result<std::string> user_config_dir() {
-    const char *config = std::getenv("XDG_CONFIG_HOME");
-    if (config && *config)
-        return std::string(config);
-    std::string home;
-    if (const char *env = std::getenv("HOME"); env && *env) {
-        home = env;
-    } else if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_dir) {
-        home = entry->pw_dir;
-    }
-    if (home.empty())
+    std::optional<std::string> dir = xdg_user_dir("XDG_CONFIG_HOME", "/.config");
+    if (!dir)
         return error(fill(state_text::data_dir_unresolved, "HOME is not set"));
-    return home + "/.config";
+    return *std::move(dir);
 }
 
 } // namespace

@@ -12,22 +12,6 @@
 
 namespace vaxel {
 
-namespace {
-
-constexpr std::size_t k_max_folder_name = 40;
-
-bool has_control_character(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        char32_t c = next_code_point(text, pos);
-        if (c <= 0x1F || (c >= 0x7F && c <= 0x9F))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 Result<Json> list_folders(AppHandle &app, const CommandArgs &) {
     auto copy = app.state->folders.with([](const std::vector<Folder> &l) { return l; });
     return folders_to_json(copy);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "harness/harness_client.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,10 @@ using testing_harness::SpawnOptions;
 class AiHarnessTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = std::filesystem::temp_directory_path() / "vaxel-ai.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
+        ASSERT_FALSE(m_root.empty());
         std::filesystem::create_directories(m_root / "home");
         m_dir = m_root / "config" / "vod.ezuvodez.avoriru";
     }
-    void TearDown() override { std::filesystem::remove_all(m_root); }
 
     std::unique_ptr<HarnessClient> start(std::vector<std::string> args = {}) {
         SpawnOptions options;
@@ -90,7 +88,8 @@ protected:
         return Json{{"input", std::move(input)}};
     }
 
-    std::filesystem::path m_root;
+    test_support::TempDir m_temp{"vaxel-ai"};
+    std::filesystem::path m_root = m_temp.path();
     std::filesystem::path m_dir;
 };
 

@@ -1,6 +1,7 @@
 #include "background/appearance.h"
 #include "background/faces.h"
 #include "lib/command_table.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +20,15 @@ namespace fs = std::filesystem;
 
 class BackgroundImage : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "vaxel-bg.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { ASSERT_FALSE(m_dir.empty()); }
     std::string make(const std::string &name, std::uint64_t size) {
         std::string path = m_dir / name;
         std::ofstream(path, std::ios::binary).close();
         fs::resize_file(path, size);
         return path;
     }
-    fs::path m_dir;
+    test_support::TempDir m_temp{"vaxel-bg"};
+    fs::path m_dir = m_temp.path();
 };
 
 TEST_F(BackgroundImage, ChecksInOrder) {

@@ -4,6 +4,9 @@
 #pragma once
 
 #include "harness/harness_client.h"
+#include "support/keyring.h"
+#include "support/temp_dir.h"
+#include "support/unique.h"
 
 #include <gtest/gtest.h>
 
@@ -18,45 +21,14 @@
 namespace vaxel::testing_harness {
 
 namespace fs = std::filesystem;
+using test_support::clear_keyring_secret;
+using test_support::keyring_secret;
+using test_support::read_bytes;
+using test_support::unique_suffix;
+using test_support::write_bytes;
 
 inline const std::string k_store_unreachable = "无法访问系统凭据存储：";
 inline const std::string k_tag_mismatch = "备份密码错误，或者备份文件已损坏 / 被篡改";
-
-inline std::string unique_suffix() {
-    static int counter = 0;
-    auto now = std::chrono::system_clock::now().time_since_epoch();
-    return std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) +
-           "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-}
-
-inline std::optional<std::string> read_bytes(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_bytes(const fs::path &path, const std::string &bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// The secret as another program sees it in the keyring, or nullopt when there is none.
-inline std::optional<std::string> keyring_secret(const std::string &account) {
-    RunResult r = run_program(
-        {"secret-tool", "lookup", "service", "vod.ezuvodez.avoriru", "account", account});
-    EXPECT_FALSE(r.exit.killed);
-    if (r.exit.status == 0)
-        return r.out;
-    EXPECT_EQ(r.exit.status, 1) << r.err;
-    return std::nullopt;
-}
-
-inline void clear_keyring_secret(const std::string &account) {
-    RunResult r = run_program(
-        {"secret-tool", "clear", "service", "vod.ezuvodez.avoriru", "account", account});
-    EXPECT_EQ(r.exit.status, 0) << r.err;
-}
 
 // The payload of a backup file as the independent reader opens it; nullopt when its tag check
 // fails.
@@ -91,13 +63,10 @@ inline ino_t inode_of(const fs::path &path) {
 class BackupHarness : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "vaxel-backup.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
+        ASSERT_FALSE(m_root.empty());
         fs::create_directories(m_root / "home");
         use_profile("config");
     }
-    void TearDown() override { fs::remove_all(m_root); }
 
     // Switches to another data folder under the root (a "fresh installation").
     void use_profile(const std::string &name) {
@@ -149,7 +118,8 @@ protected:
         write_bytes(m_dir / name, bytes);
     }
 
-    fs::path m_root;
+    test_support::TempDir m_temp{"vaxel-backup"};
+    fs::path m_root = m_temp.path();
     fs::path m_config;
     fs::path m_dir;
 };

@@ -1,6 +1,9 @@
 // The saved-data commands through the real harness process: its own data folder, its start-up
 // load, its stderr, and gnome-keyring's Secret Service (the keyring fixture) as its secret store.
 #include "harness/harness_client.h"
+#include "support/keyring.h"
+#include "support/temp_dir.h"
+#include "support/unique.h"
 
 #include <gtest/gtest.h>
 
@@ -20,24 +23,15 @@ namespace fs = std::filesystem;
 const std::string k_load_failed = "[vaxel-ssh] 启动时加载本地数据失败：";
 const std::string k_store_unreachable = "无法访问系统凭据存储：";
 
-std::string unique_suffix() {
-    static int counter = 0;
-    auto now = std::chrono::system_clock::now().time_since_epoch();
-    return std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) +
-           "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-}
+using test_support::unique_suffix;
 
 class HarnessState : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "vaxel-harness.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
+        ASSERT_FALSE(m_root.empty());
         fs::create_directories(m_root / "home");
         m_dir = m_root / "config" / "vod.ezuvodez.avoriru";
     }
-    void TearDown() override { fs::remove_all(m_root); }
-
     // A fresh harness process on this test's data folder, with the real secret store.
     std::unique_ptr<HarnessClient> start(SpawnOptions options = {},
                                          std::string program = harness_path()) {
@@ -67,14 +61,10 @@ protected:
     }
 
     void put(const std::string &name, const std::string &bytes) {
-        fs::create_directories(m_dir);
-        std::ofstream(m_dir / name, std::ios::binary) << bytes;
+        test_support::write_bytes(m_dir / name, bytes);
     }
     std::optional<std::string> get(const std::string &name) const {
-        std::ifstream in(m_dir / name, std::ios::binary);
-        if (!in)
-            return std::nullopt;
-        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return test_support::read_bytes(m_dir / name);
     }
     std::vector<std::string> names_in_dir() const {
         std::vector<std::string> out;
@@ -85,20 +75,12 @@ protected:
     }
     std::string path_of(const std::string &name) const { return (m_dir / name).string(); }
 
-    fs::path m_root;
+    test_support::TempDir m_temp{"vaxel-harness"};
+    fs::path m_root = m_temp.path();
     fs::path m_dir;
 };
 
-// The secret as another program sees it in the keyring, or nullopt when there is none.
-std::optional<std::string> keyring_secret(const std::string &account) {
-    RunResult r = run_program(
-        {"secret-tool", "lookup", "service", "vod.ezuvodez.avoriru", "account", account});
-    EXPECT_FALSE(r.exit.killed);
-    if (r.exit.status == 0)
-        return r.out;
-    EXPECT_EQ(r.exit.status, 1) << r.err;
-    return std::nullopt;
-}
+using test_support::keyring_secret;
 
 Json key_input(const std::string &id) {
     return Json{{"id", id},        {"name", "k"},       {"host", "h.example"}, {"port", 22},

@@ -1,6 +1,7 @@
 // Hostile and careless input through the real harness process: texts that the system would cut
 // at a NUL, messages nested deep enough to exhaust a recursive copy, broken UTF-16 from the page.
 #include "harness/harness_client.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,7 @@ using namespace std::string_literals;
 class HostileInput : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "vaxel-hostile.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
+        ASSERT_FALSE(m_root.empty());
         SpawnOptions options;
         options.env["XDG_CONFIG_HOME"] = (m_root / "config").string();
         options.env["HOME"] = m_root.string();
@@ -30,7 +29,6 @@ protected:
         EXPECT_FALSE(exit.killed);
         EXPECT_EQ(exit.signal, 0) << m_harness->stderr_text();
         EXPECT_EQ(exit.status, 0);
-        fs::remove_all(m_root);
     }
 
     std::string fails(const std::string &cmd, const Json &args) {
@@ -40,7 +38,8 @@ protected:
         return a.error;
     }
 
-    fs::path m_root;
+    test_support::TempDir m_temp{"vaxel-hostile"};
+    fs::path m_root = m_temp.path();
     std::unique_ptr<HarnessClient> m_harness;
 };
 

@@ -6,6 +6,7 @@
 #include "monitor/server_status.h"
 #include "ssh/sshd_fixture.h"
 #include "state/known_hosts.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -63,9 +64,7 @@ protected:
         m_sshd = read_env(m_fake["BASE_ENV"]);
         if (m_sshd.empty() || m_fake.empty())
             GTEST_SKIP() << "no sshd fixtures (VAXEL_SSHD_ENV, VAXEL_STATUS_SSHD_ENV)";
-        std::string pattern = fs::temp_directory_path() / "vaxel-status.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
+        ASSERT_FALSE(m_root.empty());
         m_dir = m_root / "config" / "vod.ezuvodez.avoriru";
         fs::create_directories(m_dir);
     }
@@ -73,8 +72,6 @@ protected:
         if (HasFailure() && !m_fake.empty())
             std::cerr << "status sshd log (end):\n"
                       << tail(read_file(m_fake["STATE"] + "/sshd.log")) << "\n";
-        if (!m_root.empty())
-            fs::remove_all(m_root);
     }
 
     std::uint16_t fake_port(const std::string &mode) { return std::stoi(m_fake["MODE_" + mode]); }
@@ -125,10 +122,22 @@ protected:
     Answer status(const std::string &id) {
         return m_harness->call("server_status", Json{{"connectionId", id}}, 60s);
     }
+    // One status call for each fake mode through a single harness process, ended on return.
+    template <typename Case> std::vector<Answer> status_of_modes(const std::vector<Case> &cases) {
+        for (const Case &c : cases)
+            trust(fake_port(c.mode));
+        HarnessClient &h = start();
+        std::vector<Answer> answers;
+        for (const Case &c : cases)
+            answers.push_back(status(save(fake_port(c.mode))));
+        h.finish();
+        return answers;
+    }
 
     std::map<std::string, std::string> m_sshd;
     std::map<std::string, std::string> m_fake;
-    fs::path m_root;
+    test_support::TempDir m_temp{"vaxel-status"};
+    fs::path m_root = m_temp.path();
     fs::path m_dir;
     Json m_known = Json::object();
     std::unique_ptr<HarnessClient> m_harness;
@@ -243,12 +252,11 @@ TEST_F(ServerStatusHarness, WarningsFromStderrAndTheExitStatus) {
         // Cut by characters: no Chinese character is split.
         {"long_stderr", Json::array({"采集脚本提示：" + repeat("错", 180)})},
     };
-    for (const Case &c : cases)
-        trust(fake_port(c.mode));
-    HarnessClient &h = start();
-    for (const Case &c : cases) {
+    std::vector<Answer> answers = status_of_modes(cases);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        const Answer &answer = answers[i];
         SCOPED_TRACE(c.mode);
-        Answer answer = status(save(fake_port(c.mode)));
         ASSERT_TRUE(answer.ok) << answer.error;
         const Json &s = answer.value;
         EXPECT_EQ(s["warnings"], c.warnings);
@@ -260,7 +268,6 @@ TEST_F(ServerStatusHarness, WarningsFromStderrAndTheExitStatus) {
         EXPECT_EQ(s["disks"].size(), 1u);
         EXPECT_EQ(s["processes"][0]["command"], "nginx: worker process");
     }
-    h.finish();
     // Each ended with the client's disconnect, reason 11.
     std::string log = read_file(m_fake["STATE"] + "/sshd.log");
     EXPECT_TRUE(
@@ -278,16 +285,12 @@ TEST_F(ServerStatusHarness, OutputWithoutStatusData) {
         {"silent_exit", std::string(t::k_no_output)},
         {"banner", std::string(t::k_unrecognised)},
     };
-    for (const Case &c : cases)
-        trust(fake_port(c.mode));
-    HarnessClient &h = start();
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.mode);
-        Answer answer = status(save(fake_port(c.mode)));
-        EXPECT_FALSE(answer.ok);
-        EXPECT_EQ(answer.error, c.error);
+    std::vector<Answer> answers = status_of_modes(cases);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].mode);
+        EXPECT_FALSE(answers[i].ok);
+        EXPECT_EQ(answers[i].error, cases[i].error);
     }
-    h.finish();
 }
 
 TEST_F(ServerStatusHarness, ServerThatRefusesTheChannel) {

@@ -8,6 +8,7 @@ set -eu
 base="$1"
 state="$2"
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../fixtures/wait_started.sh"
 for pidfile in "$state/sshd.pid" "$state/peer.pid"; do
     if [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; then
         kill "$(cat "$pidfile")" 2>/dev/null || true
@@ -58,26 +59,9 @@ echo "BASE_ENV=$base/env" >> "$state/env"
 /usr/sbin/sshd -D -e -f "$state/sshd_config" >>"$state/sshd.log" 2>&1 &
 echo $! > "$state/sshd.pid"
 last=$(grep '^Port ' "$state/sshd_config" | tail -n 1 | cut -d' ' -f2)
-tries=0
-until (exec 3<>"/dev/tcp/127.0.0.1/$last") 2>/dev/null; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ] || ! kill -0 "$(cat "$state/sshd.pid")" 2>/dev/null; then
-        echo "status sshd fixture: sshd did not start; its log:" >&2
-        cat "$state/sshd.log" >&2
-        exit 1
-    fi
-    sleep 0.05
-done
-tries=0
-until [ -s "$state/peer.port" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 200 ] || ! kill -0 "$(cat "$state/peer.pid")" 2>/dev/null; then
-        echo "status sshd fixture: the stalling SSH peer did not start; its log:" >&2
-        cat "$state/peer.log" >&2
-        exit 1
-    fi
-    sleep 0.05
-done
+wait_started "status sshd fixture: sshd" "$state/sshd.pid" "$state/sshd.log" 100 port_open "$last"
+wait_started "status sshd fixture: the stalling SSH peer" "$state/peer.pid" "$state/peer.log" 200 \
+    test -s "$state/peer.port"
 echo "PEER_PORT=$(cat "$state/peer.port")" >> "$state/env"
 echo "PEER_HOSTKEY=$(cat "$state/peer.hostkey")" >> "$state/env"
 echo "status sshd fixture: $(echo $modes | wc -w) modes on 127.0.0.1"

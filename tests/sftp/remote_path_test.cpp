@@ -1,4 +1,5 @@
 // The remote path rules, the listing's order and the base64 size check, without a server.
+#include "base/text.h"
 #include "sftp/remote_path.h"
 #include "sftp/sftp_commands.h"
 

@@ -6,6 +6,7 @@
 #include "ssh/messages.h"
 #include "ssh/shell_integration.h"
 #include "ssh/sshd_fixture.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -38,9 +39,6 @@ std::string harness_path() {
 class Harness {
 public:
     Harness() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vaxel-harness.XXXXXX").string();
-        m_dir = ::mkdtemp(pattern.data()) ? pattern : std::string();
         int in[2], out[2];
         EXPECT_EQ(::pipe(in), 0);
         EXPECT_EQ(::pipe(out), 0);
@@ -76,8 +74,6 @@ public:
         ::waitpid(m_pid, nullptr, 0);
         m_reader.join();
         std::fclose(m_out);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
     }
 
     void send(int id, const std::string &cmd, Json args) {
@@ -162,7 +158,8 @@ private:
         }
     }
 
-    std::string m_dir;
+    test_support::TempDir m_temp{"vaxel-harness"};
+    std::string m_dir = m_temp.path().string();
     pid_t m_pid = -1;
     int m_in = -1;
     FILE *m_out = nullptr;
@@ -234,24 +231,13 @@ using testing_harness::HarnessClient;
 using testing_harness::SpawnOptions;
 namespace t = ssh_text;
 
-struct TempDir {
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vaxel-harness.XXXXXX").string();
-        path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string path;
-};
-
 // The harness with a data folder of its own and in-memory secrets, and what a page would do
 // with its events.
 class Page {
 public:
-    Page() : m_client(SpawnOptions{{{"XDG_CONFIG_HOME", m_dir.path}}, {"--memory-secrets"}}) {}
+    Page()
+        : m_client(
+              SpawnOptions{{{"XDG_CONFIG_HOME", m_dir.path().string()}}, {"--memory-secrets"}}) {}
     ~Page() {
         if (::testing::Test::HasFailure())
             if (const SshdEnv *env = sshd_env())
@@ -343,7 +329,7 @@ public:
     }
 
 private:
-    TempDir m_dir;
+    test_support::TempDir m_dir{"vaxel-harness"};
     HarnessClient m_client;
 };
 

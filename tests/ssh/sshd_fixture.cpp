@@ -128,9 +128,6 @@ TestApp::TestApp()
           secrets = store.get();
           return store;
       }()) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vaxel-ssh-test.XXXXXX").string();
-    data_dir = ::mkdtemp(pattern.data()) ? pattern : std::string();
     ::setenv("XDG_CONFIG_HOME", data_dir.c_str(), 1);
     app.start(nullptr, events);
 }
@@ -141,8 +138,6 @@ TestApp::~TestApp() {
     if (::testing::Test::HasFailure())
         if (const SshdEnv *env = sshd_env())
             std::ofstream(env->get("STATE") + "/failed") << "failed\n";
-    std::error_code ignored;
-    std::filesystem::remove_all(data_dir, ignored);
 }
 
 std::string TestApp::add_connection(const std::string &user, std::uint16_t port,

@@ -4,6 +4,7 @@
 
 #include "harness/memory_secret_store.h"
 #include "lib/application.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,8 @@ public:
                        const std::string &expected, std::chrono::milliseconds limit = 15s);
     bool session_registered(const std::string &session_id);
 
-    std::string data_dir;
+    test_support::TempDir data_home{"vaxel-ssh-test"};
+    std::string data_dir = data_home.path().string();
     MemorySecretStore *secrets = nullptr;
     RecordingEvents events;
     Application app;

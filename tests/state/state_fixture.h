@@ -5,6 +5,7 @@
 #include "harness/memory_secret_store.h"
 #include "lib/command_table.h"
 #include "state/data_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,11 @@ namespace vaxel {
 class StateTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vaxel-state.XXXXXX");
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
+        ASSERT_FALSE(m_root.empty());
         setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
         m_dir = m_root / "config" / "vod.ezuvodez.avoriru";
     }
-    void TearDown() override {
-        unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(m_root);
-    }
+    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
 
     std::filesystem::path file(const std::string &name) const { return m_dir / name; }
     void put(const std::string &name, const std::string &bytes) {
@@ -81,7 +77,8 @@ protected:
                     {"username", "u"}, {"authType", "password"}, {"password", "pw"}};
     }
 
-    std::filesystem::path m_root;
+    test_support::TempDir m_temp{"vaxel-state"};
+    std::filesystem::path m_root = m_temp.path();
     std::filesystem::path m_dir;
     AppState m_state;
     MemorySecretStore m_memory;

@@ -48,6 +48,31 @@ type Tab = "export" | "import";
 type Busy = null | "pick" | "export" | "import";
 const MAX_PASSWORD = 256;
 
+interface PasswordInputProps {
+    shown: boolean;
+    value: string;
+    placeholder: string;
+    autoComplete: "new-password" | "current-password";
+    disabled: boolean;
+    onChange: (value: string) => void;
+    testId: string;
+}
+
+function PasswordInput(props: PasswordInputProps) {
+    return (
+        <input
+            type={props.shown ? "text" : "password"}
+            value={props.value}
+            maxLength={MAX_PASSWORD}
+            placeholder={props.placeholder}
+            autoComplete={props.autoComplete}
+            disabled={props.disabled}
+            onChange={(event) => props.onChange(event.target.value)}
+            data-testid={props.testId}
+        />
+    );
+}
+
 export function BackupDialog(props: BackupDialogProps) {
     const [tab, setTab] = useState<Tab>("export");
     const [password, setPassword] = useState("");
@@ -242,15 +267,14 @@ export function BackupDialog(props: BackupDialogProps) {
                             <label className="field">
                                 <span className="field-label">设置备份密码</span>
                                 <div className="backup-password">
-                                    <input
-                                        type={showExport ? "text" : "password"}
+                                    <PasswordInput
+                                        shown={showExport}
                                         value={password}
-                                        maxLength={MAX_PASSWORD}
                                         placeholder="至少 8 个字符"
                                         autoComplete="new-password"
                                         disabled={!idle}
-                                        onChange={(event) => setPassword(event.target.value)}
-                                        data-testid="backup-export-password"
+                                        onChange={setPassword}
+                                        testId="backup-export-password"
                                     />
                                     {eye(showExport, () => setShowExport((v) => !v), "backup-export-eye")}
                                 </div>
@@ -258,15 +282,14 @@ export function BackupDialog(props: BackupDialogProps) {
                             </label>
                             <label className="field">
                                 <span className="field-label">确认备份密码</span>
-                                <input
-                                    type={showExport ? "text" : "password"}
+                                <PasswordInput
+                                    shown={showExport}
                                     value={confirmation}
-                                    maxLength={MAX_PASSWORD}
                                     placeholder="再次输入备份密码"
                                     autoComplete="new-password"
                                     disabled={!idle}
-                                    onChange={(event) => setConfirmation(event.target.value)}
-                                    data-testid="backup-export-confirm"
+                                    onChange={setConfirmation}
+                                    testId="backup-export-confirm"
                                 />
                                 <span className="field-hint" data-testid="backup-confirm-hint">
                                     {confirmHint(password, confirmation)}
@@ -363,15 +386,14 @@ export function BackupDialog(props: BackupDialogProps) {
                             <label className="field">
                                 <span className="field-label">备份密码</span>
                                 <div className="backup-password">
-                                    <input
-                                        type={showImport ? "text" : "password"}
+                                    <PasswordInput
+                                        shown={showImport}
                                         value={importPassword}
-                                        maxLength={MAX_PASSWORD}
                                         placeholder="输入导出备份时设置的密码"
                                         autoComplete="current-password"
                                         disabled={!idle}
-                                        onChange={(event) => setImportPassword(event.target.value)}
-                                        data-testid="backup-import-password"
+                                        onChange={setImportPassword}
+                                        testId="backup-import-password"
                                     />
                                     {eye(showImport, () => setShowImport((v) => !v), "backup-import-eye")}
                                 </div>

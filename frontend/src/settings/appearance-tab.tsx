@@ -2,12 +2,12 @@
 // background image with its options, and a note on the theme button.
 import { Check, ImageIcon, Info } from "lucide-react";
 import { APP_ICON_MOODS, type AppIconMood } from "../bridge/bridge-types";
-import type { AppBackgroundImage, AppBackgroundOptions, AppTheme } from "../preferences/front-end-store";
+import type { AppBackgroundOptions, AppTheme } from "../preferences/front-end-store";
 import { TtyFaceImage, faceOf, type TerminalPalette, type TerminalPalettePreference } from "../terminal";
-import { isShowableImageDataUrl } from "./background-image";
+import { isShowableImageDataUrl, type BackgroundControls } from "./background-image";
 import { ThemeQuickMenu } from "./theme-quick-menu";
 
-export interface AppearanceTabProps {
+export interface AppearanceTabProps extends BackgroundControls {
     theme: AppTheme;
     appIcon: AppIconMood;
     onSelectAppIcon: (mood: AppIconMood) => void;
@@ -18,12 +18,6 @@ export interface AppearanceTabProps {
     onSelectTheme: (theme: AppTheme) => void;
     onSelectPalette: (preference: TerminalPalettePreference) => void;
     onOpenPalette: () => void;
-    background: AppBackgroundImage | null;
-    backgroundOptions: AppBackgroundOptions;
-    backgroundBusy: boolean;
-    onChooseBackground: () => void;
-    onClearBackground: () => void;
-    onUpdateBackgroundOptions: (change: Partial<AppBackgroundOptions>) => void;
 }
 
 export function AppearanceTab(props: AppearanceTabProps) {

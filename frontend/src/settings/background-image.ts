@@ -9,6 +9,16 @@ import {
     type AppBackgroundOptions,
 } from "../preferences/front-end-store";
 
+/** The global background image with its options, as the app root holds it and the settings show it. */
+export interface BackgroundControls {
+    background: AppBackgroundImage | null;
+    backgroundOptions: AppBackgroundOptions;
+    backgroundBusy: boolean;
+    onChooseBackground: () => void;
+    onClearBackground: () => void;
+    onUpdateBackgroundOptions: (change: Partial<AppBackgroundOptions>) => void;
+}
+
 export const MAX_BACKGROUND_SIDE = 2400;
 export const BACKGROUND_QUALITY = 0.86;
 

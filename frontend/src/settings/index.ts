@@ -3,6 +3,7 @@ export { SettingsModal, SETTINGS_TABS, type SettingsModalProps, type SettingsTab
 export { ThemeQuickMenu, type ThemeQuickMenuProps } from "./theme-quick-menu";
 export {
     BackgroundImageDownscaler,
+    type BackgroundControls,
     chooseBackgroundImage,
     isShowableImageDataUrl,
     mergeBackgroundOptions,

@@ -17,21 +17,16 @@ import {
     BackgroundImageDownscaler,
     chooseBackgroundImage,
     mergeBackgroundOptions,
+    type BackgroundControls,
 } from "../settings";
 import { applyAppIcon, applyTheme } from "./appearance";
 import type { Notify } from "./use-toasts";
 
-export interface Appearance {
+export interface Appearance extends BackgroundControls {
     theme: AppTheme;
     setTheme: (theme: AppTheme) => void;
     appIcon: AppIconMood;
     setAppIcon: (mood: AppIconMood) => void;
-    background: AppBackgroundImage | null;
-    backgroundOptions: AppBackgroundOptions;
-    backgroundBusy: boolean;
-    onChooseBackground: () => void;
-    onClearBackground: () => void;
-    onUpdateBackgroundOptions: (change: Partial<AppBackgroundOptions>) => void;
 }
 
 export function useAppearance(notify: Notify): Appearance {
