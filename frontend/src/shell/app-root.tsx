@@ -18,26 +18,24 @@ import {
     type FolderInput,
 } from "../bridge/command-client";
 import { AiAssistantPanel, AiSettingsForm, useAiSettings } from "../assistant";
-import { ConnectionSidebar } from "../connections/connection-sidebar";
-import { FolderView } from "../connections/folder-view";
-import { SshCommandParser } from "../connections/ssh-command-parser";
-import { ConnectionEditor } from "../dialogs/connection-editor";
+import { ConnectionEditor, ConnectionSidebar, FolderDialog, FolderView, SshCommandParser, type ConnectionDraft } from "../connections";
 import { ServerStatusPanel } from "../status";
-import type { ConnectionDraft } from "../dialogs/connection-editor-model";
-import { FolderDialog } from "../dialogs/folder-dialog";
 import { FilePanel, useDirectoryFollowing } from "../files";
-import {
-    STORE_KEYS,
-    frontEndStore,
-} from "../preferences/front-end-store";
+import { STORE_KEYS, frontEndStore } from "../preferences/front-end-store";
 import { SettingsModal, type SettingsTab } from "../settings";
-import type { HighlightRule } from "../terminal/highlight-rules";
-import { HostKeyPrompt } from "../terminal/host-key-prompt";
-import { resolveTerminalPalette } from "../terminal/palette-preference";
-import { PaneResizeHandle } from "../terminal/pane-resize-handle";
-import { SessionGroup } from "../terminal/session-group";
-import type { TerminalPalettePreference } from "../terminal/terminal-colors";
-import { TerminalPaletteModal } from "../terminal/terminal-palette-modal";
+import {
+    HostKeyPrompt,
+    PaneResizeHandle,
+    SessionGroup,
+    TerminalPaletteModal,
+    readHighlightRules,
+    readPalettePreference,
+    resolveTerminalPalette,
+    writeHighlightRules,
+    writePalettePreference,
+    type HighlightRule,
+    type TerminalPalettePreference,
+} from "../terminal";
 import { BackgroundLayer } from "./background-layer";
 import { DeleteConnectionConfirm, DeleteFolderConfirm } from "./delete-confirmations";
 import { EmptyWorkspace } from "./empty-workspace";
@@ -127,14 +125,14 @@ export function AppRoot() {
     const appearance = useAppearance(notify);
     const { theme, setTheme, appIcon } = appearance;
     const [palettePreference, setPalettePreference] = useState<TerminalPalettePreference>(() =>
-        store.readPalettePreference(),
+        readPalettePreference(store),
     );
-    const [highlightRules, setHighlightRules] = useState<HighlightRule[]>(() => store.readHighlightRules());
+    const [highlightRules, setHighlightRules] = useState<HighlightRule[]>(() => readHighlightRules(store));
 
     // --- Start ---
 
-    useEffect(() => store.writePalettePreference(palettePreference), [store, palettePreference]);
-    useEffect(() => store.writeHighlightRules(highlightRules), [store, highlightRules]);
+    useEffect(() => writePalettePreference(store, palettePreference), [store, palettePreference]);
+    useEffect(() => writeHighlightRules(store, highlightRules), [store, highlightRules]);
     useEffect(() => store.writeFilePanelOpen(filePanelOpen), [store, filePanelOpen]);
     // Stored widths are written back once in their normal (rounded) form.
     const initialWidths = useRef({ sidebar: storedSidebarWidth, filePanel: storedFilePanelWidth });

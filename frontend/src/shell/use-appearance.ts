@@ -19,7 +19,7 @@ import {
     mergeBackgroundOptions,
 } from "../settings";
 import { applyAppIcon, applyTheme } from "./appearance";
-import type { Notify } from "./use-toasts";
+import type { Notify } from "../common/toasts";
 
 export interface Appearance {
     theme: AppTheme;

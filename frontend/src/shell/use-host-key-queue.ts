@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useRef, useState, type MutableRefObject } from "react";
 import { errorText, listenEvent, sshHostKeyResponse, type SshHostKeyEvent } from "../bridge/command-client";
 import { dropHostKeys, enqueueHostKey } from "./root-rules";
-import type { Notify } from "./use-toasts";
+import type { Notify } from "../common/toasts";
 import { isSession, type WorkspaceTab } from "./workspace-tabs";
 
 export interface HostKeyQueue {

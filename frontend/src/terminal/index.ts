@@ -25,14 +25,19 @@ export {
     TERMINAL_COLOR_KEYS,
     TERMINAL_COLOR_LABELS,
     TERMINAL_PALETTE_PRESETS,
+    findPreset,
     GUOFENG_GROUP_TITLE,
     FIRST_GUOFENG_PRESET_ID,
     type TerminalColors,
     type TerminalPalette,
     type TerminalPalettePreference,
 } from "./terminal-colors";
+export {
+    readHighlightRules,
+    readPalettePreference,
+    writeHighlightRules,
+    writePalettePreference,
+} from "./terminal-preferences";
 export { buildTerminalTheme } from "./terminal-theme";
-export { TtyFaceImage, type FaceMood } from "./tty-face";
-export { faceOf } from "./tty-face-art";
 export { TerminalOutputRegistry, registerTerminalOutput, readTerminalOutput } from "./terminal-output-registry";
 export { Osc7PathParser, parseOsc7Path, cleanTerminalText } from "./terminal-text";
