@@ -297,9 +297,9 @@ class SettingsDialog(SettingsTestCase):
         self.assertEqual(app.script(
             "return [...document.querySelectorAll('.settings-nav-item')].map(i => i.getAttribute('aria-current'));"),
             ["page", None, None])
-        # Each tab with the mark of its content: the backup tab has none handed in here.
+        # Each tab with the mark of its content.
         cases = [("backup", "备份与恢复", "按天加密滚动备份到本机；增删 SSH 连接时也会自动刷新今天的备份",
-                  "settings-placeholder"),
+                  "backup-settings-tab"),
                  ("ai", "AI 助手", "接入兼容 OpenAI 接口的大模型，在终端侧边栏对话与执行命令", "ai-settings-form"),
                  ("appearance", "外观与终端", "切换应用明暗主题、终端配色与输出高亮", "settings-icon-card")]
         for tab, heading, sub, content in cases:

@@ -1,7 +1,9 @@
 #include "lib/command_table.h"
 
 #include "ai/ai.h"
+#include "autobackup/autobackup_commands.h"
 #include "background/appearance.h"
+#include "backup/backup_commands.h"
 #include "monitor/server_status.h"
 #include "sftp/sftp_commands.h"
 #include "ssh/host_key.h"
@@ -33,6 +35,14 @@ std::span<const CommandRow> command_table() {
         {"list_folders", list_folders},
         {"save_folder", save_folder},
         {"delete_folder", delete_folder},
+        // Backups and automatic backups.
+        {"export_backup", export_backup},
+        {"import_backup", import_backup},
+        {"get_auto_backup_settings", get_auto_backup_settings},
+        {"update_auto_backup_settings", update_auto_backup_settings},
+        {"run_auto_backup", run_auto_backup},
+        {"list_auto_backups", list_auto_backups},
+        {"import_auto_backup", import_auto_backup},
         {"set_app_icon", set_app_icon},
         {"read_background_image", nullptr, read_background_image},
         {"ssh_connect", nullptr, ssh_connect},

@@ -5,7 +5,6 @@
 #include "base/text.h"
 #include "monitor/messages.h"
 #include "monitor/status_script.h"
-#include "ssh/messages.h"
 #include "state/known_hosts.h"
 
 #include <cstdio>
@@ -20,18 +19,6 @@ SequenceTexts monitor_sequence_texts() {
     return {t::k_tcp_timeout, t::k_tcp_failed, t::k_handshake_timeout};
 }
 
-// The shared sequence reports resolution, TCP and time-out texts as they are; everything else
-// it returns failed inside the handshake and takes the monitor's prefix.
-// FIXME: a handshake-failure text in SequenceTexts would make this guess unnecessary.
-bool failed_before_handshake(std::string_view text, const Connection &c) {
-    std::string port = std::to_string(c.port);
-    return text.starts_with(vaxel::fill(ssh_text::k_resolve_failed, c.host, "")) ||
-           text == vaxel::fill(ssh_text::k_no_address, c.host) ||
-           text == vaxel::fill(t::k_tcp_timeout, c.host, port) ||
-           text.starts_with(vaxel::fill(t::k_tcp_failed, c.host, port, "")) ||
-           text == t::k_handshake_timeout;
-}
-
 // On success, `handshake_deadline` is the end of the handshake's limit, which the key check
 // is told.
 Result<SshConnection> open_monitor_connection(AppHandle app, const Connection &connection,
@@ -43,11 +30,11 @@ Result<SshConnection> open_monitor_connection(AppHandle app, const Connection &c
         handshake_deadline = deadline;
         return verify_monitor_host_key(handler, key);
     };
-    Result<SshConnection> ssh =
+    TransportOutcome opened =
         open_ssh_transport(connection, check, monitor_sequence_texts(), limits.ssh, CancelSignal{});
-    if (!ssh.has_value() && !failed_before_handshake(ssh.error().message, connection))
-        return error(vaxel::fill(t::k_handshake_failed, ssh.error().message));
-    return ssh;
+    if (!opened.ssh.has_value() && failed_inside_handshake(opened.step))
+        return error(vaxel::fill(t::k_handshake_failed, opened.ssh.error().message));
+    return std::move(opened.ssh);
 }
 
 void add_collection_warnings(ServerStatus &status, const std::string &err,

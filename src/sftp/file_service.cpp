@@ -4,7 +4,6 @@
 #include "base/text.h"
 #include "sftp/file_messages.h"
 #include "sftp/sftp_messages.h"
-#include "ssh/messages.h"
 #include "state/known_hosts.h"
 
 namespace vaxel {
@@ -52,31 +51,15 @@ Result<void> check_file_service_host_key(AppState &state, const std::string &hos
     return {};
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-// open_ssh_transport hands back the texts of resolving and connecting as they are; what it
-// reports from the handshake on is wrapped in the file service's handshake text.
-bool failed_before_handshake(std::string_view text, const Connection &connection) {
-    std::string port = std::to_string(connection.port);
-    std::string resolve = vaxel::fill(ssh_text::k_resolve_failed, connection.host, "");
-    return text == vaxel::fill(t::k_tcp_timeout, connection.host, port) ||
-           starts_with(text, vaxel::fill(t::k_tcp_failed, connection.host, port, "")) ||
-           starts_with(text, resolve) ||
-           text == vaxel::fill(ssh_text::k_no_address, connection.host) ||
-           text == t::k_handshake_timeout;
-}
-
 Result<SshConnection> open_transport(AppHandle &app, const Connection &connection,
                                      const SshLimits &limits) {
     SequenceTexts texts{t::k_tcp_timeout, t::k_tcp_failed, t::k_handshake_timeout};
-    Result<SshConnection> ssh = open_ssh_transport(
+    TransportOutcome opened = open_ssh_transport(
         connection, file_service_host_key_check(*app.state, connection.host, connection.port),
         texts, limits, CancelSignal{});
-    if (ssh.has_value() || failed_before_handshake(ssh.error().message, connection))
-        return ssh;
-    return error(vaxel::fill(t::k_handshake_failed, ssh.error().message));
+    if (!opened.ssh.has_value() && failed_inside_handshake(opened.step))
+        return error(vaxel::fill(t::k_handshake_failed, opened.ssh.error().message));
+    return std::move(opened.ssh);
 }
 
 Result<SshChannel> open_sftp_channel(ssh_session session, const SshLimits &limits) {

@@ -169,13 +169,17 @@ namespace {
 
 // The non-blocking handshake: libssh runs the key exchange while we wait on its socket.
 Result<void> run_handshake(ssh_session session, SteadyClock::time_point deadline,
-                           const SequenceTexts &texts, const CancelSignal &cancel) {
+                           const SequenceTexts &texts, const CancelSignal &cancel,
+                           TransportStep &step) {
     WaitOutcome outcome = WaitOutcome::Ready;
     std::optional<int> rc = drive_ssh_call(
         session, [session] { return ssh_connect(session); }, SSH_AGAIN, deadline, cancel, &outcome);
     if (!rc) {
-        if (outcome == WaitOutcome::Cancelled)
+        if (outcome == WaitOutcome::Cancelled) {
+            step = TransportStep::Cancelled;
             return error(std::string(t::k_disconnected));
+        }
+        step = TransportStep::HandshakeTimedOut;
         return error(std::string(texts.handshake_timeout));
     }
     if (*rc != SSH_OK)
@@ -183,24 +187,26 @@ Result<void> run_handshake(ssh_session session, SteadyClock::time_point deadline
     return {};
 }
 
-} // namespace
-
-Result<SshConnection> open_ssh_transport(const Connection &connection, const HostKeyCheck &check,
-                                         const SequenceTexts &texts, const SshLimits &limits,
-                                         const CancelSignal &cancel) {
+Result<SshConnection> run_transport_steps(const Connection &connection, const HostKeyCheck &check,
+                                          const SequenceTexts &texts, const SshLimits &limits,
+                                          const CancelSignal &cancel, TransportStep &step) {
+    step = TransportStep::Resolve;
     SocketAddress address = TRY(resolve_first_address(connection.host, connection.port));
+    step = TransportStep::Cancelled;
     if (cancel.cancelled())
         return error(std::string(t::k_disconnected));
     std::string port_text = std::to_string(connection.port);
     TcpOutcome tcp = connect_tcp_with_timeout(address, limits.tcp, cancel);
     if (tcp.cancelled)
         return error(std::string(t::k_disconnected));
+    step = TransportStep::Connect;
     if (tcp.timed_out)
         return error(vaxel::fill(texts.tcp_timeout, connection.host, port_text));
     if (tcp.fd < 0)
         return error(vaxel::fill(texts.tcp_failed, connection.host, port_text,
                                  describe_connect_error(tcp.error)));
 
+    step = TransportStep::Handshake;
     auto deadline = SteadyClock::now() + limits.handshake;
     ssh_session session = ssh_new();
     if (!session) {
@@ -216,16 +222,32 @@ Result<SshConnection> open_ssh_transport(const Connection &connection, const Hos
         return applied.has_value() ? error(describe_ssh_error(session)) : applied.release_error();
     }
     ssh_set_blocking(session, 0);
-    TRY(run_handshake(session, deadline, texts, cancel));
+    TRY(run_handshake(session, deadline, texts, cancel, step));
     ssh.make_socket_nonblocking();
 
+    step = TransportStep::HostKey;
     ssh_key key = nullptr;
     if (ssh_get_server_publickey(session, &key) != SSH_OK)
         return error(vaxel::fill(t::k_host_key_unreadable, ssh_get_error(session)));
     Result<void> verdict = check(key, deadline);
     ssh_key_free(key);
     TRY(std::move(verdict));
+    step = TransportStep::Done;
     return ssh;
+}
+
+} // namespace
+
+bool failed_inside_handshake(TransportStep step) {
+    return step == TransportStep::Handshake || step == TransportStep::HostKey;
+}
+
+TransportOutcome open_ssh_transport(const Connection &connection, const HostKeyCheck &check,
+                                    const SequenceTexts &texts, const SshLimits &limits,
+                                    const CancelSignal &cancel) {
+    TransportStep step = TransportStep::Done;
+    Result<SshConnection> ssh = run_transport_steps(connection, check, texts, limits, cancel, step);
+    return {std::move(ssh), step};
 }
 
 namespace {

@@ -58,10 +58,29 @@ struct TcpOutcome {
 TcpOutcome connect_tcp_with_timeout(const SocketAddress &address, std::chrono::milliseconds limit,
                                     const CancelSignal &cancel);
 
+// Where the transport's set-up stopped. Resolving, connecting, a cancel and the handshake's
+// time-out fail with their own texts; the other failures of the handshake and of the key check
+// fail with a text that a kind may wrap in its handshake-failure text.
+enum class TransportStep {
+    Done,
+    Resolve,
+    Connect,
+    Cancelled,
+    HandshakeTimedOut,
+    Handshake, // the session's set-up or the key exchange failed
+    HostKey,   // the server's key could not be read or the kind's check refused it
+};
+bool failed_inside_handshake(TransportStep step);
+
+struct TransportOutcome {
+    Result<SshConnection> ssh;
+    TransportStep step = TransportStep::Done; // the step that failed, when ssh holds an error
+};
+
 // Steps 2 to 4: resolve, connect (TCP no-delay set) and handshake within the limits.
-Result<SshConnection> open_ssh_transport(const Connection &connection, const HostKeyCheck &check,
-                                         const SequenceTexts &texts, const SshLimits &limits,
-                                         const CancelSignal &cancel);
+TransportOutcome open_ssh_transport(const Connection &connection, const HostKeyCheck &check,
+                                    const SequenceTexts &texts, const SshLimits &limits,
+                                    const CancelSignal &cancel);
 
 // Step 6: password or public-key authentication by the connection's auth type.
 Result<void> authenticate_connection(SshConnection &ssh, const Connection &connection,

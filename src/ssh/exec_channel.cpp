@@ -140,7 +140,15 @@ private:
 
     bool read() {
         Deadline wait_end = next_wait();
+        auto ended = [this] {
+            return m_seen.closed || ssh_channel_is_closed(m_channel.get()) ||
+                   !ssh_is_connected(m_session);
+        };
         for (;;) {
+            // NOTE: each read also handles the packets that arrived meanwhile, so the last
+            // standard output and the close can come in while standard error is read. Only an
+            // end seen before two empty reads leaves nothing unread.
+            bool ended_before = ended();
             bool got = false;
             if (!drain(0, got) || !drain(1, got))
                 return false;
@@ -148,9 +156,10 @@ private:
                 wait_end = next_wait();
                 continue;
             }
-            if (m_seen.closed || ssh_channel_is_closed(m_channel.get()) ||
-                !ssh_is_connected(m_session))
+            if (ended_before)
                 return true;
+            if (ended())
+                continue; // the end came in during the reads: read once more, do not wait
             WaitOutcome waited = wait_for_socket(m_session, wait_end, m_cancel);
             if (waited != WaitOutcome::Ready)
                 return fail(from_wait(waited), false);

@@ -1,4 +1,5 @@
-// The exec helper and the shell probe on a real connection to the fixture's servers.
+// The shared transport's failed step, the exec helper and the shell probe on real connections to
+// the fixture's servers.
 #include "harness/memory_secret_store.h"
 #include "ssh/connect_sequence.h"
 #include "ssh/exec_channel.h"
@@ -7,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <ctime>
+#include <thread>
 
 namespace vaxel::test {
 namespace {
@@ -24,8 +30,8 @@ Result<SshConnection> open_fixture(const SshdEnv &env, std::uint16_t port,
     c.key_path = env.key("openssh_ed25519");
     MemorySecretStore secrets;
     auto accept = [](ssh_key, SteadyClock::time_point) { return Result<void>(); };
-    SshConnection ssh =
-        TRY(open_ssh_transport(c, accept, terminal_sequence_texts(), SshLimits{}, CancelSignal{}));
+    SshConnection ssh = TRY(
+        open_ssh_transport(c, accept, terminal_sequence_texts(), SshLimits{}, CancelSignal{}).ssh);
     TRY(authenticate_connection(ssh, c, secrets, CancelSignal{}));
     return ssh;
 }
@@ -42,6 +48,76 @@ ExecLimits limits_of(std::chrono::milliseconds total, std::size_t cap = 1'000'00
     limits.stderr_cap = cap;
     limits.deadline = deadline_after(total);
     return limits;
+}
+
+// A listening socket on 127.0.0.1; its port and descriptor.
+struct Listener {
+    int fd = -1;
+    std::uint16_t port = 0;
+    Listener() {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd, reinterpret_cast<sockaddr *>(&address), length);
+        ::listen(fd, 4);
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~Listener() { ::close(fd); }
+};
+
+TEST(Transport, SaysWhichStepFailed) {
+    REQUIRE_SSHD();
+    std::uint16_t refused_port = Listener().port; // closed again at once
+    Listener silent;                               // connects, never sends a banner
+    Listener not_ssh;                              // answers with a line that is no banner
+    std::thread answer([&] {
+        int peer = ::accept(not_ssh.fd, nullptr, nullptr);
+        if (peer >= 0) {
+            const char text[] = "HTTP/1.0 400 Bad Request\r\n\r\n";
+            (void)!::write(peer, text, sizeof text - 1);
+            ::close(peer);
+        }
+    });
+    auto accept = [](ssh_key, SteadyClock::time_point) { return Result<void>(); };
+    auto refuse = [](ssh_key, SteadyClock::time_point) { return Result<void>(error("no")); };
+    struct Case {
+        std::string name;
+        std::string host;
+        std::uint16_t port;
+        HostKeyCheck check;
+        TransportStep step;
+        bool inside_handshake;
+    };
+    std::uint16_t real = std::uint16_t(sshd->port());
+    std::vector<Case> cases = {
+        {"resolve", "no-such-host.invalid", 22, accept, TransportStep::Resolve, false},
+        {"refused", "127.0.0.1", refused_port, accept, TransportStep::Connect, false},
+        {"silent", "127.0.0.1", silent.port, accept, TransportStep::HandshakeTimedOut, false},
+        {"not ssh", "127.0.0.1", not_ssh.port, accept, TransportStep::Handshake, true},
+        {"key refused", "127.0.0.1", real, refuse, TransportStep::HostKey, true},
+        {"accepted", "127.0.0.1", real, accept, TransportStep::Done, false},
+    };
+    SshLimits limits;
+    limits.handshake = 1500ms;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection connection;
+        connection.host = c.host;
+        connection.port = c.port;
+        connection.username = sshd->get("USER");
+        TransportOutcome opened =
+            open_ssh_transport(connection, c.check, terminal_sequence_texts(), limits, {});
+        EXPECT_EQ(opened.step, c.step);
+        EXPECT_EQ(opened.ssh.has_value(), c.step == TransportStep::Done);
+        EXPECT_EQ(failed_inside_handshake(opened.step), c.inside_handshake);
+        if (c.step == TransportStep::HostKey) {
+            EXPECT_EQ(opened.ssh.error().message, "no");
+        }
+    }
+    answer.join();
 }
 
 TEST(ExecChannel, EndsAtTheCloseThatFollowsAnEarlyEndOfOutput) {

@@ -18,6 +18,7 @@ import {
     type FolderInput,
 } from "../bridge/command-client";
 import { AiAssistantPanel, AiSettingsForm, useAiSettings } from "../assistant";
+import { BackupDialog, BackupSettingsTab, useAutoBackup } from "../backup";
 import { ConnectionEditor, ConnectionSidebar, FolderDialog, FolderView, SshCommandParser, type ConnectionDraft } from "../connections";
 import { ServerStatusPanel } from "../status";
 import { FilePanel, useDirectoryFollowing } from "../files";
@@ -65,21 +66,17 @@ type EditorRequestBody = { mode: "create"; draft?: ConnectionDraft } | { mode: "
 type EditorRequest = EditorRequestBody & { key: number };
 type FolderRequest = { key: number; mode: "create" } | { key: number; mode: "edit"; folder: Folder };
 
-/** Automatic-backup runs are requested here; the scheduler plugs in through this hook. */
-export type AutoBackupRequester = (reason: string) => void;
-let autoBackupRequester: AutoBackupRequester = () => {};
-export function setAutoBackupRequester(requester: AutoBackupRequester): void {
-    autoBackupRequester = requester;
-}
-const requestAutoBackup = (reason: string) => autoBackupRequester(reason);
-
 export function AppRoot() {
     const store = frontEndStore();
     const { toasts, notify, dismiss } = useToasts();
     const ai = useAiSettings(notify);
 
-    const { connections, folders, loading, connectionsRef, foldersRef, setConnections, setFolders } =
+    const { connections, folders, loading, connectionsRef, foldersRef, setConnections, setFolders, loadLists } =
         useSavedLists(notify);
+    // Every automatic-backup run starts here: at start-up, on a new day and after each change.
+    const autoBackup = useAutoBackup({ notify, reloadLists: loadLists, loading });
+    const { requestAutoBackup } = autoBackup;
+    const [backupDialogOpen, setBackupDialogOpen] = useState(false);
     const tabsRef = useRef<WorkspaceTab[]>([HOME_TAB]);
     const hostKeys = useHostKeyQueue(tabsRef, notify);
     const {
@@ -352,6 +349,26 @@ export function AppRoot() {
         notify(`已发送 AI 命令到终端：${commandPreview(command)}`, "success");
     }, [notify]);
     const aiSessionId = currentSession?.status === "connected" ? currentSession.id : null;
+
+    // --- Backups ---
+
+    const onOpenBackup = useCallback(() => {
+        setSettingsTab(null);
+        setBackupDialogOpen(true);
+    }, []);
+    const onBackupImported = useCallback(async () => {
+        await loadLists();
+        void requestAutoBackup("manual-backup-imported");
+    }, [loadLists, requestAutoBackup]);
+    const backupSettingsProps = {
+        autoBackupSettings: autoBackup.autoBackupSettings,
+        autoBackups: autoBackup.autoBackups,
+        autoBackupBusy: autoBackup.autoBackupBusy,
+        onUpdateAutoBackupSettings: autoBackup.updateAutoBackupSettings,
+        onRunAutoBackup: () => void requestAutoBackup("manual"),
+        onRestoreAutoBackup: autoBackup.restoreAutoBackup,
+        onOpenBackup,
+    };
 
     // --- Widths ---
 
@@ -654,8 +671,18 @@ export function AppRoot() {
                     onChooseBackground={appearance.onChooseBackground}
                     onClearBackground={appearance.onClearBackground}
                     onUpdateBackgroundOptions={appearance.onUpdateBackgroundOptions}
+                    backupTab={<BackupSettingsTab {...backupSettingsProps} />}
                     aiTab={<AiSettingsForm settings={ai.settings} busy={ai.busy} onSave={ai.save} />}
                     onClose={() => setSettingsTab(null)}
+                />
+            )}
+            {backupDialogOpen && (
+                <BackupDialog
+                    connections={connections}
+                    folders={folders}
+                    onClose={() => setBackupDialogOpen(false)}
+                    onNotify={notify}
+                    onImported={onBackupImported}
                 />
             )}
             {hostKeyRequest && (

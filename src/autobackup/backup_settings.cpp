@@ -1,0 +1,206 @@
+#include "autobackup/backup_settings.h"
+
+#include "autobackup/messages.h"
+#include "base/app_identity.h"
+#include "base/base64.h"
+#include "base/format.h"
+#include "base/json_io.h"
+#include "base/text.h"
+#include "state/data_files.h"
+#include "state/saved_secrets.h"
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <limits>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace vaxel {
+
+namespace {
+
+constexpr std::string_view k_key_scope = "vaxel-ssh-auto-backup";
+constexpr std::string_view k_key_kind = "system-key";
+constexpr std::size_t k_min_key_length = 8;
+
+const DataFile &settings_file() {
+    static DataFile file{"backup-settings.json"};
+    return file;
+}
+
+Json optional_json(const std::optional<std::string> &v) {
+    return v ? Json(*v) : Json(nullptr);
+}
+
+CommandError wrong(std::string_view key, std::string_view expected) {
+    return error(fill(msg::auto_settings_unparsable,
+                      fill("invalid type for `{}`: expected {}", key, expected)));
+}
+
+Result<std::optional<std::string>> optional_text(const Json &v, std::string_view key) {
+    auto it = v.find(key);
+    if (it == v.end() || it->is_null())
+        return std::optional<std::string>{};
+    if (!it->is_string())
+        return wrong(key, "a string or null");
+    return std::optional<std::string>(it->get<std::string>());
+}
+
+Result<std::optional<std::uint64_t>> optional_number(const Json &v, std::string_view key,
+                                                     std::uint64_t max) {
+    auto it = v.find(key);
+    if (it == v.end() || it->is_null())
+        return std::optional<std::uint64_t>{};
+    if (it->is_number_unsigned() && it->get<std::uint64_t>() <= max)
+        return std::optional<std::uint64_t>(it->get<std::uint64_t>());
+    if (it->is_number_integer() && !it->is_number_unsigned() && it->get<std::int64_t>() >= 0 &&
+        std::uint64_t(it->get<std::int64_t>()) <= max)
+        return std::optional<std::uint64_t>(std::uint64_t(it->get<std::int64_t>()));
+    return wrong(key, "an unsigned integer");
+}
+
+Result<StoredBackupSettings> settings_from_json(const Json &v) {
+    if (!v.is_object())
+        return error(fill(msg::auto_settings_unparsable, "invalid type: expected an object"));
+    StoredBackupSettings s;
+    if (auto it = v.find("enabled"); it != v.end()) {
+        if (!it->is_boolean())
+            return wrong("enabled", "a boolean");
+        s.enabled = it->get<bool>();
+    }
+    s.directory = TRY(optional_text(v, "directory"));
+    if (v.contains("retentionDays")) {
+        if (v["retentionDays"].is_null())
+            return wrong("retentionDays", "an unsigned integer");
+        auto days =
+            TRY(optional_number(v, "retentionDays", std::numeric_limits<std::uint32_t>::max()));
+        s.retention_days = std::uint32_t(*days);
+    }
+    s.retention_days = std::clamp<std::uint32_t>(s.retention_days, 1, k_max_retention_days);
+    s.last_backup_at =
+        TRY(optional_number(v, "lastBackupAt", std::numeric_limits<std::uint64_t>::max()));
+    s.last_backup_day = TRY(optional_text(v, "lastBackupDay"));
+    s.last_backup_path = TRY(optional_text(v, "lastBackupPath"));
+    return s;
+}
+
+Json settings_to_json(const StoredBackupSettings &s) {
+    return Json{{"enabled", s.enabled},
+                {"directory", optional_json(s.directory)},
+                {"retentionDays", s.retention_days},
+                {"lastBackupAt", s.last_backup_at ? Json(*s.last_backup_at) : Json(nullptr)},
+                {"lastBackupDay", optional_json(s.last_backup_day)},
+                {"lastBackupPath", optional_json(s.last_backup_path)}};
+}
+
+// The user data folder as GLib defines it, read afresh on every call.
+Result<std::string> user_data_dir() {
+    const char *data = std::getenv("XDG_DATA_HOME");
+    if (data && *data)
+        return std::string(data);
+    std::string home;
+    if (const char *env = std::getenv("HOME"); env && *env) {
+        home = env;
+    } else if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_dir) {
+        home = entry->pw_dir;
+    }
+    if (home.empty())
+        return error(fill(msg::auto_default_dir_unresolved, "HOME is not set"));
+    return home + "/.local/share";
+}
+
+} // namespace
+
+Result<StoredBackupSettings> load_stored_backup_settings() {
+    const DataFile &file = settings_file();
+    TRY(file.path()); // the data folder's own failure text
+    auto text = file.read_text();
+    if (!text.has_value())
+        return error(fill(msg::auto_settings_unreadable, text.error().message));
+    if (!text.value() || is_blank(*text.value()))
+        return StoredBackupSettings{};
+    auto parsed = parse_json_strict(*text.value());
+    if (!parsed.has_value())
+        return error(fill(msg::auto_settings_unparsable, parsed.error().message));
+    return settings_from_json(parsed.value());
+}
+
+Result<void> save_stored_backup_settings(const StoredBackupSettings &settings) {
+    Json value = settings_to_json(settings);
+    auto text = write_json_pretty(value);
+    if (!text.has_value())
+        return error(fill(msg::auto_settings_unencodable, text.error().message));
+    // Written through the atomic writer: a crash never leaves a half settings file.
+    auto written = settings_file().write(value);
+    if (!written.has_value())
+        return error(fill(msg::auto_settings_unsaved, written.error().message));
+    return {};
+}
+
+Result<void> with_backup_settings_lock(const std::function<Result<void>()> &body) {
+    return settings_file().with_lock(body);
+}
+
+Result<std::string> default_backup_dir() {
+    std::string base = TRY(user_data_dir());
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return base + "/" + std::string(k_app_identifier) + "/Backups";
+}
+
+Result<std::string> resolve_backup_root_dir(const StoredBackupSettings &settings) {
+    if (settings.directory && !is_blank(*settings.directory))
+        return trim(*settings.directory);
+    return default_backup_dir();
+}
+
+Result<std::optional<std::string>> get_or_create_auto_backup_key(SecretStore &store, bool create) {
+    auto stored = TRY(read_saved_secret(store, k_key_scope, k_key_kind));
+    if (stored && stored->size() >= k_min_key_length)
+        return stored;
+    if (!create)
+        return std::optional<std::string>{};
+    std::array<std::uint8_t, 32> bytes{};
+    if (RAND_bytes(bytes.data(), int(bytes.size())) != 1)
+        return error(msg::auto_key_random_failed);
+    std::string key = encode_base64(bytes);
+    OPENSSL_cleanse(bytes.data(), bytes.size());
+    TRY(write_saved_secret(store, k_key_scope, k_key_kind, key));
+    return std::optional<std::string>(std::move(key));
+}
+
+std::string path_text(std::string_view path) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < path.size()) {
+        std::size_t start = pos;
+        char32_t c = next_code_point(path, pos);
+        std::string_view piece = path.substr(start, pos - start);
+        if (c == 0xFFFD && piece != "\xEF\xBF\xBD")
+            out += "\xEF\xBF\xBD";
+        else
+            out += piece;
+    }
+    return out;
+}
+
+Result<Json> backup_settings_view(const StoredBackupSettings &s) {
+    std::string fallback = TRY(default_backup_dir());
+    std::string root = TRY(resolve_backup_root_dir(s));
+    bool uses_default = !s.directory || is_blank(*s.directory);
+    return Json{{"enabled", s.enabled},
+                {"directory", path_text(root)},
+                {"defaultDirectory", path_text(fallback)},
+                {"usesDefaultDirectory", uses_default},
+                {"retentionDays", s.retention_days},
+                {"lastBackupAt", s.last_backup_at ? Json(*s.last_backup_at) : Json(nullptr)},
+                {"lastBackupDay", optional_json(s.last_backup_day)},
+                {"lastBackupPath",
+                 s.last_backup_path ? Json(path_text(*s.last_backup_path)) : Json(nullptr)}};
+}
+
+} // namespace vaxel
