@@ -32,12 +32,7 @@ export {
     type TerminalPalette,
     type TerminalPalettePreference,
 } from "./terminal-colors";
-export {
-    readHighlightRules,
-    readPalettePreference,
-    writeHighlightRules,
-    writePalettePreference,
-} from "./terminal-preferences";
+export { useTerminalPreferences, type TerminalPreferences } from "./use-terminal-preferences";
 export { buildTerminalTheme } from "./terminal-theme";
 export { TerminalOutputRegistry, registerTerminalOutput, readTerminalOutput } from "./terminal-output-registry";
 export { Osc7PathParser, parseOsc7Path, cleanTerminalText } from "./terminal-text";
