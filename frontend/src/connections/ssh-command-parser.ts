@@ -168,5 +168,3 @@ export function SshCommandParser(text: string): SshCommandParseResult {
         throw error;
     }
 }
-
-export const parseSshCommand = SshCommandParser;

@@ -17,7 +17,7 @@ import {
 } from "lucide-react";
 import {
     errorText,
-    onWindowFileDrop,
+    managedSubscription,
     pickDownloadTarget,
     pickUploadFiles,
     sftpChmod,
@@ -248,16 +248,9 @@ export function FilePanel(props: FilePanelProps) {
             const target = row?.dataset.path ?? shown.path;
             void uploadLocalRef.current(event.paths, target);
         };
-        let released = false;
-        let stop: (() => void) | null = null;
-        onWindowFileDrop(onDrop).then(
-            (unlisten) => (released ? unlisten() : (stop = unlisten)),
-            () => {},
-        );
-        return () => {
-            released = true;
-            stop?.();
-        };
+        const subscription = managedSubscription("window-file-drop", onDrop);
+        subscription.ready.catch(() => {});
+        return subscription.release;
     }, []);
 
     const hasFiles = (event: DragEvent) => {

@@ -83,5 +83,3 @@ export function useTerminalWorkspace(options: { connectionsRef: MutableRefObject
         isTerminalSession,
     };
 }
-
-export type TerminalWorkspace = ReturnType<typeof useTerminalWorkspace>;
