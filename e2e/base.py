@@ -10,11 +10,12 @@ from webdriver import App, Profile  # noqa: E402
 
 class AppTestCase(unittest.TestCase):
     profile_name = "app"
+    app_env = {}
 
     @classmethod
     def setUpClass(cls):
         cls.profile = Profile(cls.profile_name)
-        cls.app = App(cls.profile)
+        cls.app = App(cls.profile, extra_env=cls.app_env)
 
     @classmethod
     def tearDownClass(cls):

@@ -7,6 +7,8 @@ import queue
 import subprocess
 import threading
 
+from webdriver import wait_until
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The accessibility bindings are the system Python's.
 SYSTEM_PYTHON = "/usr/bin/python3"
@@ -59,12 +61,39 @@ def app_pid(app):
 
 
 def dialog_probe(display, pid, subject, *condition):
-    """Waits (under the probe's own deadline) until a dialog of the app is in that state."""
+    """Waits (under the probe's own deadline) until a dialog of the app is in that state; display
+    None is the shared one. The app needs its accessibility bridge on (NO_AT_BRIDGE=0)."""
     out = subprocess.run([SYSTEM_PYTHON, os.path.join(HERE, "dialog_probe.py"), str(pid), subject,
-                          *map(str, condition)], env={**os.environ, **display.env()},
+                          *map(str, condition)],
+                         env={**os.environ, **(display.env() if display else {})},
                          capture_output=True, text=True, timeout=60)
     if out.returncode != 0:
         raise AssertionError(out.stderr.strip() or "dialog_probe failed")
+
+
+def answer_message_box(pid, message, key, display=None):
+    """Presses a key in the app's message box showing the message: once it is shown, its window
+    is given the keyboard focus (no window manager does) and the key goes to it. Returns once
+    the box has closed."""
+    dialog_probe(display, pid, message, "alert")
+    env = {**os.environ, **(display.env() if display else {})}
+
+    def xdotool(*args, check=True):
+        return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True,
+                              check=check, timeout=30).stdout.split()
+
+    def box():
+        # The app's mapped window that stands for another (the main window).
+        found = [w for w in xdotool("search", "--onlyvisible", "--pid", str(pid), "--name", ".",
+                                    check=False)
+                 if "window id #" in subprocess.run(["xprop", "-id", w, "WM_TRANSIENT_FOR"],
+                                                    env=env, capture_output=True,
+                                                    text=True).stdout]
+        return found[0] if len(found) == 1 else None
+    xdotool("windowfocus", "--sync", wait_until(box, message="the message box's window"))
+    dialog_probe(display, pid, message, "alert-focused")
+    xdotool("key", key)
+    dialog_probe(display, pid, message, "no-alert")
 
 
 class DragSource:

@@ -8,7 +8,9 @@ Run by the system's Python (it needs the Atspi bindings). Exit status 0 once the
   dialog_probe.py PID TITLE rows NAME...    the file list shows exactly these names
   dialog_probe.py PID TITLE selected N      N rows of the file list are selected
   dialog_probe.py PID TITLE gone            no such dialog any more
+  dialog_probe.py PID TITLE active          the dialog has the keyboard focus
   dialog_probe.py PID TEXT alert            a message dialog whose text contains TEXT
+  dialog_probe.py PID TEXT alert-focused    that, with the keyboard focus
   dialog_probe.py PID TEXT no-alert         none"""
 
 import sys
@@ -49,7 +51,7 @@ def dialog(pid, title):
 
 
 def alert(pid, text):
-    """Whether a shown window of the process (not a file dialog) has a label with the text."""
+    """A shown window of the process (not a file dialog) with a label holding the text."""
     for app in process_roots(pid):
         for i in range(app.get_child_count()):
             window = app.get_child_at_index(i)
@@ -58,8 +60,8 @@ def alert(pid, text):
                 continue
             for node in walk(window):
                 if node.get_role() == Atspi.Role.LABEL and text in (node.get_name() or ""):
-                    return True
-    return False
+                    return window
+    return None
 
 
 def file_list(window):
@@ -83,14 +85,19 @@ def names(table):
 
 def check(args):
     pid, subject, what = int(args[0]), args[1], args[2]
-    if what in ("alert", "no-alert"):
-        shown = alert(pid, subject)
-        return shown == (what == "alert"), "an alert" if shown else "no alert"
-    window = dialog(pid, subject)
+    if what == "no-alert":
+        return alert(pid, subject) is None, "an alert"
+    window = alert(pid, subject) if what.startswith("alert") else dialog(pid, subject)
     if what == "gone":
         return window is None, "still open"
     if window is None:
         return False, "no dialog"
+    # Keys go to the window with the focus: a test presses them once the dialog has it.
+    active = window.get_state_set().contains(Atspi.StateType.ACTIVE)
+    if what == "alert":
+        return True, ""
+    if what in ("alert-focused", "active"):
+        return active, "shown without the focus"
     if what == "location":
         # The focused entry; with a text given, once it reads exactly that.
         for node in walk(window):

@@ -8,19 +8,21 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop  # noqa: E402
+from desktop import app_pid  # noqa: E402
 from connection_flows import (SECRET_SERVICE, element_of, exists, fill, testid, text,  # noqa: E402
                               value_of, wait_element, wait_gone, wait_toast)
 from terminal_flows import (SshdTestCase, marker, open_session, run, save_connection,  # noqa: E402
                             wait_output, wait_prompt)
-from webdriver import ROOT  # noqa: E402
+from webdriver import ROOT, wait_until  # noqa: E402
 
 STUB = os.path.join(ROOT, "tests", "fixtures", "ai_stub.py")
 AI_ACCOUNT = "vaxel-ssh-ai:api-key"
 KEY = "sk-e2e-7d1f0c2b"
+NEW_CONVERSATION = "清空当前 AI 对话记录？"
 EVIL = '<img src=x onerror="window.__aiXss = 1">'
 
 
@@ -42,11 +44,12 @@ class Stub:
         self.state = tempfile.mkdtemp(prefix="vaxel-e2e-ai-")
         self.process = subprocess.Popen([sys.executable, STUB, self.state])
         port_file = os.path.join(self.state, "port")
-        deadline = time.time() + 20
-        while not os.path.exists(port_file):
-            if time.time() > deadline or self.process.poll() is not None:
-                raise RuntimeError("the AI stub did not start")
-            time.sleep(0.05)
+
+        def started():
+            if self.process.poll() is not None:
+                raise RuntimeError("the AI stub exited")
+            return os.path.exists(port_file)
+        wait_until(started, interval=0.05, message="the AI stub to start")
         with open(port_file) as f:
             self.port = int(f.read())
 
@@ -81,13 +84,14 @@ def dismiss_toasts(app):
     wait_gone(app, testid("toast"))
 
 
-def answer_message_box(key):
-    """Presses a key in the native message box the page's confirm() opened."""
-    os.system(f"xdotool sleep 0.6 key {key} >/dev/null 2>&1")
+def answer_message_box(app, message, key):
+    desktop.answer_message_box(app_pid(app), message, key)
 
 
 class Assistant(SshdTestCase):
     profile_name = "assistant"
+    # The accessibility bridge on: the message box waits read its state through it.
+    app_env = {"NO_AT_BRIDGE": "0"}
 
     @classmethod
     def setUpClass(cls):
@@ -204,7 +208,7 @@ class Assistant(SshdTestCase):
             "const original = window.confirm; window.__confirmTexts = [];"
             "window.confirm = (t) => { window.__confirmTexts.push(t); return original(t); };")
         app.click(runs[0])
-        answer_message_box("Return")
+        answer_message_box(app, f"echo two-{mark}", "Return")
         wait_toast(app, f"已发送 AI 命令到终端：echo one-{mark}")
         wait_output(app, session, rf"^one-{mark}$")
         wait_output(app, session, rf"^two-{mark}$")
@@ -232,12 +236,12 @@ class Assistant(SshdTestCase):
             "window.confirm = (t) => { const p = original(t);"
             " Promise.resolve(p).then(v => window.__confirms.push(v)); return p; };")
         app.click(app.find(testid("ai-panel-new")))
-        answer_message_box("Escape")
+        answer_message_box(app, NEW_CONVERSATION, "Escape")
         app.wait_for(lambda: app.script("return window.__confirms;") == [False],
                      message="the cancelled confirmation")
         self.assertEqual(len(self.conversation()), 4)
         app.click(app.find(testid("ai-panel-new")))
-        answer_message_box("Return")
+        answer_message_box(app, NEW_CONVERSATION, "Return")
         app.wait_for(lambda: self.conversation() == [], message="the conversation to empty")
         self.assertFalse(exists(app, testid("ai-error")))
         self.assertEqual(value_of(app, testid("ai-input")), "再问一次")

@@ -7,11 +7,14 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from base import AppTestCase  # noqa: E402
+from desktop import answer_message_box, app_pid  # noqa: E402
 from webdriver import App  # noqa: E402
 
 
 class WindowShell(AppTestCase):
     profile_name = "shell"
+    # The accessibility bridge on: the message box wait reads its state through it.
+    app_env = {"NO_AT_BRIDGE": "0"}
 
     def test_window_title_and_size(self):
         self.assertEqual(self.app.title(), "Vaxel SSH")
@@ -202,8 +205,8 @@ return {seen, kept: window.__vaxelDeliver === entry, redefined, deleted,
             " return p instanceof Promise;"
         )
         self.assertTrue(kind)
-        # Answer the message box with the keyboard: OK resolves to true.
-        os.system("xdotool sleep 0.5 key Return >/dev/null 2>&1")
+        # Answer the message box with the keyboard once it has the focus: OK resolves to true.
+        answer_message_box(app_pid(self.app), "继续吗？", "Return")
         answer = self.app.script_async("return await window.__confirmAnswer;", timeout=15)
         self.assertIs(answer, True)
 

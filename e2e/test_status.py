@@ -7,14 +7,13 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from connection_flows import exists, testid, text, wait_element  # noqa: E402
 from terminal_flows import (  # noqa: E402
     SshdTestCase, open_session, run, save_connection, wait_status)
-from webdriver import free_port  # noqa: E402
+from webdriver import free_port, wait_until  # noqa: E402
 
 # A collection runs the key exchange, the script's half-second pause and the parse.
 STATUS_TIMEOUT = 45
@@ -43,16 +42,12 @@ class PrivateSshd:
     def start(self):
         self.process = subprocess.Popen(["/usr/sbin/sshd", "-D", "-e", "-f", self.config],
                                         stdout=self.log, stderr=subprocess.STDOUT)
-        deadline = time.time() + 20
-        while time.time() < deadline:
-            try:
-                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
-                    return
-            except OSError:
-                if self.process.poll() is not None:
-                    break
-                time.sleep(0.05)
-        raise RuntimeError("the private sshd did not start")
+        def listening():
+            if self.process.poll() is not None:
+                raise RuntimeError("the private sshd exited")
+            with socket.create_connection(("127.0.0.1", self.port), timeout=1):
+                return True
+        wait_until(listening, interval=0.05, retry_on=OSError, message="the private sshd to listen")
 
     def stop(self):
         """Stops the listener; sessions already open live on in their own processes."""

@@ -110,8 +110,10 @@ class TerminalSession(SshdTestCase):
     def test_ctrl_c_without_a_selection_interrupts_the_remote_program(self):
         session = self.shell()
         mark = marker()
-        run(self.app, session, f"sleep 60; echo not-{mark}")
-        time.sleep(0.5)
+        # The started line shows the shell has begun the list (its echo of the command line
+        # has more around the mark).
+        run(self.app, session, f"echo started-{mark}; sleep 60; echo not-{mark}")
+        wait_output(self.app, session, rf"^started-{mark}$")
         chord(self.app, session, CONTROL, "c")
         wait_output(self.app, session, r"\^C\n.*[$#] ?$")
         run(self.app, session, f"echo {mark}")
@@ -287,7 +289,6 @@ class TerminalSession(SshdTestCase):
             self.app.script_async(
                 "await new Promise(r => requestAnimationFrame(() => r()));", timeout=30)
             timings.append(time.monotonic() - start)
-            time.sleep(0.2)
         print(f"flood: page round trips {', '.join(f'{t * 1000:.0f} ms' for t in timings)}",
               file=sys.stderr)
         self.assertEqual(status(self.app, session), "connected")

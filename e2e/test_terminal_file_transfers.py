@@ -255,6 +255,7 @@ class FileTransfers(SshdTestCase):
         dialog_probe(self.display, self.pid, "saved.txt", "alert")
         self.display.xdotool("key", "Escape")
         dialog_probe(self.display, self.pid, "saved.txt", "no-alert")
+        dialog_probe(self.display, self.pid, title, "active")
         self.display.xdotool("key", "Escape")
         dialog_probe(self.display, self.pid, title, "gone")
         # Yes replaces it.

@@ -3,7 +3,6 @@ synchronised input that carries what the user types but not a terminal's own rep
 
 import os
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -50,13 +49,19 @@ class TiledGroup(SshdTestCase):
 
         # The second shell shows every byte it receives; the first asks its terminal for the
         # cursor position while synchronised input is on.
-        run(app, second, "stty -echoctl; cat -v")
-        time.sleep(0.5)
+        ready = marker()
+        run(app, second, f"stty -echoctl; echo ready-{ready}; cat -v")
+        wait_output(app, second, rf"^ready-{ready}$")
+        # The first asks once the test has turned synchronised input on: the shell waits for a
+        # flag file (the server is this machine).
         mark = marker()
-        run(app, first, f"sleep 3; printf '\\033[6n'; read -rs -d R reply; "
-                        f"echo asked-{mark}:${{reply#*[}}")
+        flag = f"/tmp/vaxel-e2e-{mark}"
+        self.addCleanup(lambda: os.path.exists(flag) and os.remove(flag))
+        run(app, first, f"until [ -e {flag} ]; do sleep 0.1; done; printf '\\033[6n';"
+                        f" read -rs -d R reply; echo asked-{mark}:${{reply#*[}}")
         app.click(app.find(testid("tab-bar-broadcast")))
         wait_element(app, testid("broadcast-bar"))
+        open(flag, "w").close()
         # The first terminal answered its own shell.
         wait_output(app, first, rf"asked-{mark}:\d+;\d+$")
         wait_prompt(app, first)
@@ -84,7 +89,10 @@ class TiledGroup(SshdTestCase):
         alone = marker()
         run(app, first, f"echo alone-{alone}")
         wait_output(app, first, rf"^alone-{alone}$")
-        time.sleep(1)
+        # Typed into the second afterwards: had the first's line reached it, it would show first.
+        after = marker()
+        run(app, second, f"echo after-{after}")
+        wait_output(app, second, rf"^after-{after}$")
         self.assertNotIn(f"alone-{alone}", screen_text(app, second))
         self.assertFalse(exists(app, testid("host-key-prompt")))
 

@@ -59,6 +59,21 @@ class WebDriverError(Exception):
     pass
 
 
+def wait_until(condition, timeout=20, interval=0.1, message="condition", retry_on=()):
+    """Polls the condition until it returns a true value (returned) or the deadline passes."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while time.monotonic() < deadline:
+        try:
+            value = condition()
+            if value:
+                return value
+        except retry_on as e:
+            last_error = e
+        time.sleep(interval)
+    raise AssertionError(f"timed out waiting for {message}" + (f": {last_error}" if last_error else ""))
+
+
 class Profile:
     """A private user folder set (config, data, cache) for one or more runs of the app."""
 
@@ -118,14 +133,10 @@ class App:
         self.script(TOAST_LOG + "return null;")
 
     def _wait_for_driver(self):
-        deadline = time.time() + 20
-        while time.time() < deadline:
-            try:
-                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
-                    return
-            except OSError:
-                time.sleep(0.1)
-        raise WebDriverError("WebKitWebDriver did not start")
+        def listening():
+            with socket.create_connection(("127.0.0.1", self.port), timeout=1):
+                return True
+        wait_until(listening, retry_on=OSError, message="WebKitWebDriver to listen")
 
     def _request(self, method, path, body=None, timeout=60):
         data = None if body is None else json.dumps(body).encode()
@@ -201,17 +212,7 @@ class App:
         return path
 
     def wait_for(self, condition, timeout=20, interval=0.1, message="condition"):
-        deadline = time.time() + timeout
-        last_error = None
-        while time.time() < deadline:
-            try:
-                value = condition()
-                if value:
-                    return value
-            except WebDriverError as e:
-                last_error = e
-            time.sleep(interval)
-        raise AssertionError(f"timed out waiting for {message}" + (f": {last_error}" if last_error else ""))
+        return wait_until(condition, timeout, interval, message, retry_on=WebDriverError)
 
     def close(self):
         """Ends the run; fails when the page logged an error that no test has reported yet."""

@@ -22,7 +22,9 @@ std::span<const CommandRow> command_table() {
     // - a sync body (second column) runs on the GTK main thread inside the page's call, so it
     //   must be short; it blocks the window while it runs;
     // - an async body (third column) is moved to the runtime and answers later, on the worker
-    //   pool, or on the blocking pool when its row says so (long network or disk work);
+    //   pool;
+    // - a row that says BlockingPool runs its body, sync or async, on the blocking pool (long
+    //   network, disk or key-derivation work);
     // - a terminal session runs on a thread of its own from connect to exit, owned by the
     //   session registry, which stops and joins them all before the window goes away;
     // - answers and events reach the page only through the shell's post to the main thread.
@@ -35,14 +37,15 @@ std::span<const CommandRow> command_table() {
         {"list_folders", list_folders},
         {"save_folder", save_folder},
         {"delete_folder", delete_folder},
-        // Backups and automatic backups.
-        {"export_backup", export_backup},
-        {"import_backup", import_backup},
+        // Backups and automatic backups: the key derivation takes about half a second, and the
+        // files are read and written whole.
+        {"export_backup", export_backup, nullptr, RunsOn::BlockingPool},
+        {"import_backup", import_backup, nullptr, RunsOn::BlockingPool},
         {"get_auto_backup_settings", get_auto_backup_settings},
         {"update_auto_backup_settings", update_auto_backup_settings},
-        {"run_auto_backup", run_auto_backup},
-        {"list_auto_backups", list_auto_backups},
-        {"import_auto_backup", import_auto_backup},
+        {"run_auto_backup", run_auto_backup, nullptr, RunsOn::BlockingPool},
+        {"list_auto_backups", list_auto_backups, nullptr, RunsOn::BlockingPool},
+        {"import_auto_backup", import_auto_backup, nullptr, RunsOn::BlockingPool},
         {"set_app_icon", set_app_icon},
         {"read_background_image", nullptr, read_background_image},
         {"ssh_connect", nullptr, ssh_connect},

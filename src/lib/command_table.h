@@ -15,15 +15,17 @@ using SyncBody = Result<Json> (*)(AppHandle& app, const CommandArgs& args);
 // An asynchronous body runs as a task on the runtime and answers through the responder, once.
 using AsyncBody = void (*)(AppHandle app, CommandArgs args, Responder respond);
 
-// Where an asynchronous body runs. Workers never sit in a long wait (timers and short steps
-// only); a body that blocks on the network or the disk for long runs on the blocking pool.
-enum class RunsOn { Workers, BlockingPool };
+// Where a body runs. By default a synchronous body runs on the main thread inside the call and
+// an asynchronous one on the worker pool, which never sits in a long wait (timers and short steps
+// only). A body that blocks on the network, the disk or a key derivation for long runs on the
+// blocking pool, synchronous or not, so the window never waits for it.
+enum class RunsOn { Default, BlockingPool };
 
 struct CommandRow {
     std::string_view name;
     SyncBody sync = nullptr;
     AsyncBody async = nullptr;
-    RunsOn runs_on = RunsOn::Workers;
+    RunsOn runs_on = RunsOn::Default;
 };
 
 std::span<const CommandRow> command_table();

@@ -47,18 +47,21 @@ bool dispatch_from(std::span<const CommandRow> table, AppHandle app, CommandCall
     const CommandRow* row = find_command(table, call.name);
     if (!row)
         return false;
-    if (row->sync) {
+    if (row->sync && row->runs_on == RunsOn::Default) {
         CommandArgs args(call.name, std::move(call.args), std::move(call.ill_formed));
         guarded_run(row->name, call.respond, [&] { call.respond(row->sync(app, args)); });
         return true;
     }
-    // Nothing but moving the call happens on the main thread for an async command.
-    auto task = [app, body = row->async, name = row->name, args = std::move(call.args),
-                 ill_formed = std::move(call.ill_formed),
+    // Nothing but moving the call happens on the main thread for the other commands.
+    auto task = [app, sync = row->sync, body = row->async, name = row->name,
+                 args = std::move(call.args), ill_formed = std::move(call.ill_formed),
                  respond = std::move(call.respond)]() mutable {
         guarded_run(name, respond, [&] {
-            body(app, CommandArgs(std::string(name), std::move(args), std::move(ill_formed)),
-                 respond);
+            CommandArgs read(std::string(name), std::move(args), std::move(ill_formed));
+            if (sync)
+                respond(sync(app, read));
+            else
+                body(app, std::move(read), respond);
         });
     };
     if (row->runs_on == RunsOn::BlockingPool)

@@ -91,6 +91,8 @@ const CommandRow k_rows[] = {
     {"answers_null", answers_null, nullptr},
     {"reads_cols", reads_cols, nullptr},
     {"async_reads_cols", nullptr, async_reads_cols},
+    {"slow_reads_cols", reads_cols, nullptr, RunsOn::BlockingPool},
+    {"slow_throws", throws, nullptr, RunsOn::BlockingPool},
 };
 
 TEST(Dispatch, ExceptionsBecomeErrorAnswers) {
@@ -147,6 +149,30 @@ TEST(Dispatch, AsyncCommandsAnswerLaterFromTheRuntime) {
     ASSERT_TRUE(dispatch_from(k_rows, AppHandle{&state}, bad));
     ASSERT_TRUE(answer.wait(2));
     EXPECT_FALSE(answer.results[1].has_value());
+}
+
+// A synchronous body sent to the blocking pool answers once, from another thread, and its
+// refusals and exceptions arrive the same way.
+TEST(Dispatch, SyncBodiesOnTheBlockingPoolAnswerLater) {
+    AppState state;
+    Answer answer;
+    CommandCall ok{"slow_reads_cols", Json{{"cols", 80}}, answer.responder()};
+    ASSERT_TRUE(dispatch_from(k_rows, AppHandle{&state}, ok));
+    ASSERT_TRUE(answer.wait(1));
+    EXPECT_NE(answer.thread, std::this_thread::get_id());
+    ASSERT_TRUE(answer.results[0].has_value());
+    EXPECT_EQ(answer.results[0].value(), 80);
+
+    CommandCall bad{"slow_reads_cols", Json{{"cols", 70000}}, answer.responder()};
+    ASSERT_TRUE(dispatch_from(k_rows, AppHandle{&state}, bad));
+    ASSERT_TRUE(answer.wait(2));
+    EXPECT_FALSE(answer.results[1].has_value());
+
+    CommandCall thrown{"slow_throws", Json::object(), answer.responder()};
+    ASSERT_TRUE(dispatch_from(k_rows, AppHandle{&state}, thrown));
+    ASSERT_TRUE(answer.wait(3));
+    ASSERT_FALSE(answer.results[2].has_value());
+    EXPECT_NE(answer.results[2].error().message.find("boom"), std::string::npos);
 }
 
 } // namespace
