@@ -381,6 +381,8 @@ def main():
     parser.add_argument("--sessions", type=int, default=10)
     parser.add_argument("--highlight-off", action="store_true",
                         help="with no highlight rules, to tell the overlay's share of the cost")
+    parser.add_argument("--only", choices=["render", "start-up"],
+                        help="only the shown window's rate, or only the start-up times")
     args = parser.parse_args()
     env = fixture_env(args.state)
     big = test_file(f"cat-{args.mb:03d}m.txt", args.mb * 1_000_000 // LINE_BYTES)
@@ -388,17 +390,22 @@ def main():
     scrollback = test_file("scrollback.txt", 12_000)  # more than the 10,000 lines kept
 
     # Start-up: the first run of a new profile, then warm runs of the same one.
-    startup_profile = Profile("bench-startup")
-    try:
-        cold = start_up(startup_profile)
-        warm = [start_up(startup_profile) for _ in range(5)]
-    finally:
-        startup_profile.cleanup()
-    floor_profile = Profile("bench-floor")
-    try:
-        floor = empty_page_floor(floor_profile)
-    finally:
-        floor_profile.cleanup()
+    if args.only != "render":
+        startup_profile = Profile("bench-startup")
+        try:
+            cold = start_up(startup_profile)
+            warm = [start_up(startup_profile) for _ in range(5)]
+        finally:
+            startup_profile.cleanup()
+        if args.only == "start-up":
+            print_start_up(cold, warm)
+            return
+    if args.only != "render":
+        floor_profile = Profile("bench-floor")
+        try:
+            floor = empty_page_floor(floor_profile)
+        finally:
+            floor_profile.cleanup()
 
     profile = Profile("bench")
     app = App(profile)
@@ -433,6 +440,9 @@ def main():
                                      expected_line(0).replace(f"{0:08d}", "%", 1) + "\r\n",
                                      timeout=600)
         cpu_alone = cpu_per_mb(cpu_before, cpu_seconds(app.driver.pid), result["written"] / 1e6)
+        if args.only == "render":
+            print_rate(args.highlight_off, big, renderer, result, reference)
+            return
 
         windows = set_hidden(app, None)
         try:
@@ -467,6 +477,14 @@ def main():
         app.close()
         profile.cleanup()
     print_memory(args.sessions, floor, no_session, idle, full)
+
+
+def print_rate(highlight_off, big, renderer, result, reference):
+    rate = result["written"] / result["seconds"] / 1e6
+    alone = reference["written"] / reference["seconds"] / 1e6
+    rules = "no highlight rules" if highlight_off else "default highlight rules"
+    print(f"cat of {os.path.getsize(big) / 1e6:.0f} MB ({renderer}, {rules}): app {rate:.1f} MB/s, "
+          f"xterm.js alone {alone:.1f} MB/s, ratio {rate / alone:.2f}x")
 
 
 def print_render(highlight_off, big, renderer, result, reference, expected, lines, bad_lines,

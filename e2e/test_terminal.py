@@ -60,13 +60,18 @@ class TerminalSession(SshdTestCase):
                          else None)(snapshot(self.app, session, 1)),
                 message="the grid to follow the window")
             # The grid fills its element: less than one cell (and the scroll bar) is left over.
-            # The layout may take another frame or two to settle after the first change.
+            # The layout may take a few frames to settle after the first change: the figures
+            # are read once two reads in a row agree.
+            last = {}
+
             def settled():
                 g = screen_geometry(self.app, session)
-                return g if g["hostWidth"] - g["width"] < g["cellWidth"] + 20 else None
-            self.app.wait_for(settled, timeout=5, message="the grid to fill its element")
-            after = snapshot(self.app, session, 1)
-            geometry = screen_geometry(self.app, session)
+                s = snapshot(self.app, session, 1)
+                now = (g["hostWidth"], g["hostHeight"], g["width"], g["height"], s["cols"], s["rows"])
+                steady = last.get("now") == now
+                last["now"] = now
+                return (g, s) if steady and g["hostWidth"] - g["width"] < g["cellWidth"] + 20 else None
+            geometry, after = self.app.wait_for(settled, message="the grid to fill its element")
             self.assertLessEqual(geometry["width"], geometry["hostWidth"] + 0.5)
             self.assertLess(geometry["hostWidth"] - geometry["width"], geometry["cellWidth"] + 20)
             self.assertLessEqual(geometry["height"], geometry["hostHeight"] + 0.5)
@@ -174,14 +179,16 @@ class TerminalSession(SshdTestCase):
             run(self.app, session, "clear; printf '\\033]8;;http://127.0.0.1:9/%s\\033\\\\"
                 "%s-link\\033]8;;\\033\\\\\\n' " + mark + " " + mark)
             line = f"{mark}-link"
-            snap = self.app.wait_for(lambda: (lambda s: s if line in s["lines"] else None)(
-                snapshot(self.app, session, 50)), message="the link line")
-            row = snap["first"] + snap["lines"].index(line) - snap["viewportY"]
+            self.app.wait_for(lambda: line in snapshot(self.app, session, 50)["lines"],
+                              message="the link line")
             screen = self.app.find(view(session) + " .xterm-screen")
-            geometry = screen_geometry(self.app, session)
 
             def move_to(column):
-                x, y = cell_centre(geometry, column, row)
+                # Measured at every move: the layout may still settle (the sidebar folding, the
+                # grid fitted again) while a loaded machine runs the first test.
+                snap = snapshot(self.app, session, 50)
+                row = snap["first"] + snap["lines"].index(line) - snap["viewportY"]
+                x, y = cell_centre(screen_geometry(self.app, session), column, row)
                 return {"type": "pointerMove", "duration": 0, "origin": ref(screen), "x": x, "y": y}
 
             columns = itertools.cycle((3, 4))

@@ -29,6 +29,7 @@ export class HighlightOverlay {
     private m_matcher: HighlightMatcher;
     private m_entries = new Set<LineEntry>();
     private m_timer: ReturnType<typeof setTimeout> | undefined;
+    private m_frame: number | undefined;
     private m_lastBottom: number | null = null;
     private m_fullScan = true;
     private m_disposed = false;
@@ -58,21 +59,34 @@ export class HighlightOverlay {
     dispose(): void {
         this.m_disposed = true;
         if (this.m_timer !== undefined) clearTimeout(this.m_timer);
+        if (this.m_frame !== undefined) cancelAnimationFrame(this.m_frame);
         this.m_timer = undefined;
+        this.m_frame = undefined;
         for (const subscription of this.m_subscriptions) subscription.dispose();
         this.clearAll();
     }
 
+    // The scan waits for the next frame after the delay: during a flood it then sees the lines
+    // about to be painted rather than ones that scroll away before any frame, and a hidden page
+    // (no frames) does no highlighting work until it is shown again.
     private schedule(delay: number): void {
-        if (this.m_disposed || this.m_timer !== undefined) return;
+        if (this.m_disposed || this.m_timer !== undefined || this.m_frame !== undefined) return;
         this.m_timer = setTimeout(() => {
             this.m_timer = undefined;
-            try {
-                this.scan();
-            } catch {
-                // A failed scan only loses highlights until the next one.
-            }
+            if (typeof requestAnimationFrame !== "function") return this.runScan();
+            this.m_frame = requestAnimationFrame(() => {
+                this.m_frame = undefined;
+                this.runScan();
+            });
         }, delay);
+    }
+
+    private runScan(): void {
+        try {
+            this.scan();
+        } catch {
+            // A failed scan only loses highlights until the next one.
+        }
     }
 
     private resetAndRescan(): void {
