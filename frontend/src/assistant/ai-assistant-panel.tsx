@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { Bot, LoaderCircle, MessageSquarePlus, SendHorizontal, Settings2, X } from "lucide-react";
 import { aiChat, errorText, type AiSettingsView } from "../bridge/command-client";
+import type { Notify } from "../common/toasts";
 import { readTerminalOutput } from "../terminal";
 import { AiMessageText } from "./ai-message-text";
 import {
@@ -18,8 +19,6 @@ import {
 } from "./assistant-rules";
 import "./assistant.css";
 
-export type AiNotifyTone = "success" | "error" | "info";
-
 export interface AiAssistantPanelProps {
     activeSessionId: string | null;
     activeSessionLabel: string | null;
@@ -27,7 +26,7 @@ export interface AiAssistantPanelProps {
     onOpenSettings: () => void;
     onRunCommand: (sessionId: string, command: string) => Promise<void>;
     onClose: () => void;
-    onNotify: (text: string, tone: AiNotifyTone) => void;
+    onNotify: Notify;
 }
 
 const GREETING =

@@ -8,11 +8,11 @@ import type {
     AutoBackupSettingsView,
     ImportBackupResult,
 } from "../bridge/bridge-types";
+import type { Notify } from "../common/toasts";
 import { localDayText, retentionCutoffDay } from "./backup-days";
 import { restoreNotice, runNotice } from "./backup-rules";
 
 export type AutoBackupBusy = null | "running" | "saving" | "restore";
-export type NoticeTone = "success" | "error" | "info";
 
 export const DAY_CHECK_INTERVAL_MS = 60_000;
 export const FOLLOW_UP_DELAY_MS = 10;
@@ -27,7 +27,7 @@ export interface AutoBackupCommands {
 
 export interface AutoBackupSchedulerOptions {
     commands: AutoBackupCommands;
-    notify: (message: string, tone?: NoticeTone) => void;
+    notify: Notify;
     errorText: (error: unknown) => string;
     /** Reloads the connection and folder lists after a restore. */
     reloadLists: () => Promise<void>;

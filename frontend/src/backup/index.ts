@@ -1,4 +1,4 @@
 // Public surface of the backup feature.
 export { BackupDialog } from "./backup-dialog";
-export { BackupSettingsTab, type BackupSettingsTabProps } from "./backup-settings-tab";
+export { BackupSettingsTab } from "./backup-settings-tab";
 export { useAutoBackup } from "./use-auto-backup";

@@ -13,7 +13,8 @@ import {
     type AutoBackupSettingsInput,
     type AutoBackupSettingsView,
 } from "../bridge/command-client";
-import { AutoBackupScheduler, type AutoBackupBusy, type NoticeTone } from "./auto-backup-scheduler";
+import type { Notify } from "../common/toasts";
+import { AutoBackupScheduler, type AutoBackupBusy } from "./auto-backup-scheduler";
 
 export interface AutoBackupState {
     autoBackupSettings: AutoBackupSettingsView | null;
@@ -25,7 +26,7 @@ export interface AutoBackupState {
 }
 
 export interface AutoBackupDeps {
-    notify: (message: string, tone?: NoticeTone) => void;
+    notify: Notify;
     reloadLists: () => Promise<void>;
     /** True until the connection and folder lists have loaded. */
     loading: boolean;

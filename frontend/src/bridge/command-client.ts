@@ -19,13 +19,8 @@ import type {
     ImportBackupResult,
     ServerStatus,
     SftpListing,
-    SshDataEvent,
     SshEventMap,
-    SshExitEvent,
-    SshHostKeyEvent,
-    SshStatusEvent,
     TransferResult,
-    WindowFileDropEvent,
 } from "./bridge-types";
 
 export * from "./bridge-types";
@@ -193,16 +188,6 @@ export function listenEvent<K extends keyof SshEventMap>(
     }
 }
 
-export const onSshStatus = (handler: (payload: SshStatusEvent) => void) =>
-    listenEvent("ssh-status", handler);
-export const onSshData = (handler: (payload: SshDataEvent) => void) =>
-    listenEvent("ssh-data", handler);
-export const onSshExit = (handler: (payload: SshExitEvent) => void) =>
-    listenEvent("ssh-exit", handler);
-export const onSshHostKey = (handler: (payload: SshHostKeyEvent) => void) =>
-    listenEvent("ssh-host-key", handler);
-export const onWindowFileDrop = (handler: (payload: WindowFileDropEvent) => void) =>
-    listenEvent("window-file-drop", handler);
 
 /**
  * A subscription that may be released before it has completed: whatever completes after
@@ -333,53 +318,3 @@ export async function confirmAction(message: string): Promise<boolean> {
     if (typeof confirmFn !== "function") return false;
     return Boolean(await confirmFn(message));
 }
-
-export const CommandClient = {
-    listConnections,
-    saveConnection,
-    deleteConnection,
-    duplicateConnection,
-    moveConnection,
-    listFolders,
-    saveFolder,
-    deleteFolder,
-    exportBackup,
-    importBackup,
-    getAutoBackupSettings,
-    updateAutoBackupSettings,
-    runAutoBackup,
-    listAutoBackups,
-    importAutoBackup,
-    sftpList,
-    sftpUploadLocal,
-    sftpUploadBytes,
-    sftpDownloadFile,
-    sftpCreateDir,
-    sftpCreateFile,
-    sftpRename,
-    sftpDelete,
-    sftpChmod,
-    getAiSettings,
-    saveAiSettings,
-    aiChat,
-    sshConnect,
-    sshWrite,
-    sshResize,
-    sshDisconnect,
-    sshHostKeyResponse,
-    setAppIcon,
-    readBackgroundImage,
-    serverStatus,
-    acknowledgeOutput,
-    listenEvent,
-    onSshStatus,
-    onSshData,
-    onSshExit,
-    onSshHostKey,
-    managedSubscription,
-    openDialog,
-    saveDialog,
-    setWindowTheme,
-};
-
-export default CommandClient;

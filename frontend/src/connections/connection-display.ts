@@ -1,6 +1,6 @@
 // Display rules for saved connections and folders (pure, shared by the sidebar, pages and tabs).
 import type { Connection, Folder } from "../bridge/command-client";
-import { trimText } from "../shell/text-rules";
+import { trimText } from "../common/text-rules";
 
 export const AVATAR_TONES = ["mint", "blue", "violet", "amber", "rose"] as const;
 export type AvatarTone = (typeof AVATAR_TONES)[number];

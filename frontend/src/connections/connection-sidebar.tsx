@@ -18,8 +18,8 @@ import {
 } from "lucide-react";
 import type { AppIconMood, Connection, Folder } from "../bridge/command-client";
 import { frontEndStore } from "../preferences/front-end-store";
-import { AppFace } from "../shell/app-face";
-import { trimText } from "../shell/text-rules";
+import { TtyFaceImage } from "../common/tty-face";
+import { trimText } from "../common/text-rules";
 import { ConnectionAvatar, draggedConnectionId, startConnectionDrag } from "./connection-card";
 import { addressText, groupByFolder, resolveFolderColor, searchConnections } from "./connection-display";
 import { DragDepth } from "../common/drag-depth";
@@ -83,7 +83,7 @@ function SidebarRail(props: ConnectionSidebarProps) {
     return (
         <aside className="sidebar sidebar-rail" data-testid="sidebar" data-collapsed="true">
             <button type="button" className="rail-face" title="打开首页" aria-label="打开首页" onClick={props.onOpenHome}>
-                <AppFace mood={props.appIcon} size={30} alt="Vaxel SSH" />
+                <TtyFaceImage mood={props.appIcon} size={30} alt="Vaxel SSH" />
             </button>
             <button
                 type="button"
@@ -234,7 +234,7 @@ function ExpandedSidebar(props: ConnectionSidebarProps & { texts: SidebarTexts }
     } else if (connections.length === 0 && folders.length === 0) {
         list = (
             <div className="sidebar-empty" data-testid="sidebar-empty">
-                <AppFace mood="idle" size={46} />
+                <TtyFaceImage mood="idle" size={46} />
                 <strong>还没有保存的连接</strong>
                 <p>添加你的第一台服务器，连接信息会安全保存在本机。也可以先创建文件夹来整理多台服务器。</p>
                 <div className="sidebar-empty-actions">
@@ -254,7 +254,7 @@ function ExpandedSidebar(props: ConnectionSidebarProps & { texts: SidebarTexts }
         list =
             matches.length === 0 ? (
                 <div className="sidebar-no-match" data-testid="sidebar-no-match">
-                    <AppFace mood="confused" size={40} />
+                    <TtyFaceImage mood="confused" size={40} />
                     <span>没有匹配“{query}”的连接</span>
                 </div>
             ) : (
@@ -379,7 +379,7 @@ function ExpandedSidebar(props: ConnectionSidebarProps & { texts: SidebarTexts }
             data-collapsed="false"
         >
             <button type="button" className="sidebar-brand" onClick={props.onOpenHome}>
-                <AppFace mood={props.appIcon} size={34} alt="Vaxel SSH" />
+                <TtyFaceImage mood={props.appIcon} size={34} alt="Vaxel SSH" />
                 <span className="brand-text">
                     <span className="brand-name">
                         Vaxel <span className="brand-ssh">SSH</span>

@@ -14,7 +14,7 @@ import {
 } from "lucide-react";
 import type { Connection, Folder } from "../bridge/command-client";
 import { frontEndStore, type SshViewMode } from "../preferences/front-end-store";
-import type { ToastTone } from "../shell/toasts";
+import type { Notify } from "../common/toasts";
 import { copyTextToClipboard } from "../common/clipboard";
 import { ConnectionAvatar, startConnectionDrag } from "./connection-card";
 import { addressText, resolveFolderColor, sshCommandText } from "./connection-display";
@@ -26,7 +26,7 @@ export interface FolderViewProps {
     draggingConnectionId: string | null;
     onConnect: (connection: Connection) => void;
     onConnectMany: (connections: Connection[]) => void;
-    onNotify: (message: string, tone?: ToastTone) => void;
+    onNotify: Notify;
     onNew: () => void;
     onEditConnection: (connection: Connection) => void;
     onDeleteConnection: (connection: Connection) => void;

@@ -1,5 +1,5 @@
 // Turns one typed ssh command line into a quick-connect target or one error message.
-import { hasWhiteSpace, isWhiteSpaceChar, trimText } from "../shell/text-rules";
+import { hasWhiteSpace, isWhiteSpaceChar, trimText } from "../common/text-rules";
 
 export interface QuickConnectTarget {
     host: string;
@@ -168,5 +168,3 @@ export function SshCommandParser(text: string): SshCommandParseResult {
         throw error;
     }
 }
-
-export const parseSshCommand = SshCommandParser;

@@ -1,7 +1,7 @@
 // Asks before something is deleted; the confirm action closes the dialog itself on success.
 import { useId, useState, type ReactNode } from "react";
 import { LoaderCircle } from "lucide-react";
-import { AppFace } from "../shell/app-face";
+import { TtyFaceImage } from "../common/tty-face";
 import { ModalFrame } from "./modal-frame";
 
 export interface ConfirmDialogProps {
@@ -41,7 +41,7 @@ export function ConfirmDialog(props: ConfirmDialogProps) {
             testId="confirm-dialog"
         >
             <div className="confirm-body">
-                <AppFace mood={tone === "danger" ? "error" : "confused"} size={44} />
+                <TtyFaceImage mood={tone === "danger" ? "error" : "confused"} size={44} />
                 <div className="confirm-description">{props.description}</div>
             </div>
             <footer className="modal-footer">

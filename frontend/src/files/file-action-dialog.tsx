@@ -4,7 +4,7 @@ import { useRef } from "react";
 import { LoaderCircle, X } from "lucide-react";
 import type { SftpEntry } from "../bridge/command-client";
 import { useModalEscape } from "../dialogs/modal-stack";
-import { TtyFaceImage, type FaceMood } from "../terminal";
+import { TtyFaceImage, type FaceMood } from "../common/tty-face";
 import { describeModePreview, isThreeOctalDigits } from "./file-format";
 
 export type FileActionKind = "rename" | "delete" | "chmod" | "new-file" | "new-folder";

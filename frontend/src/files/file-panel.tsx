@@ -17,7 +17,7 @@ import {
 } from "lucide-react";
 import {
     errorText,
-    onWindowFileDrop,
+    managedSubscription,
     pickDownloadTarget,
     pickUploadFiles,
     sftpChmod,
@@ -34,8 +34,9 @@ import {
     type WindowFileDropEvent,
 } from "../bridge/command-client";
 import { copyTextToClipboard } from "../common/clipboard";
+import type { Notify } from "../common/toasts";
 import { DragDepth } from "../common/drag-depth";
-import { TtyFaceImage } from "../terminal";
+import { TtyFaceImage } from "../common/tty-face";
 import { FileActionDialog, type FileAction, type FileActionKind } from "./file-action-dialog";
 import { FileContextMenu, type FileMenuChoice } from "./file-context-menu";
 import {
@@ -56,8 +57,6 @@ import { ListingSequencer } from "./file-listing";
 import { FollowBanner } from "./follow-banner";
 import "./file-panel.css";
 
-export type FileNotify = (message: string, tone: "success" | "error") => void;
-
 export interface FilePanelProps {
     connectionId: string;
     connectionName: string;
@@ -67,7 +66,7 @@ export interface FilePanelProps {
     onToggleFollow: () => void;
     onPathResolved: (path: string) => void;
     onClose: () => void;
-    onNotify: FileNotify;
+    onNotify: Notify;
 }
 
 interface MenuState {
@@ -249,16 +248,9 @@ export function FilePanel(props: FilePanelProps) {
             const target = row?.dataset.path ?? shown.path;
             void uploadLocalRef.current(event.paths, target);
         };
-        let released = false;
-        let stop: (() => void) | null = null;
-        onWindowFileDrop(onDrop).then(
-            (unlisten) => (released ? unlisten() : (stop = unlisten)),
-            () => {},
-        );
-        return () => {
-            released = true;
-            stop?.();
-        };
+        const subscription = managedSubscription("window-file-drop", onDrop);
+        subscription.ready.catch(() => {});
+        return subscription.release;
     }, []);
 
     const hasFiles = (event: DragEvent) => {

@@ -1,30 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { BUILTIN_HIGHLIGHT_RULES } from "../terminal/highlight-rules";
-import { FrontEndStore, STORE_KEYS, type KeyValueStorage } from "./front-end-store";
-
-class MemoryStorage implements KeyValueStorage {
-    data = new Map<string, string>();
-    quota = Infinity;
-    constructor(initial: Record<string, string> = {}) {
-        for (const [k, v] of Object.entries(initial)) this.data.set(k, v);
-    }
-    getItem(key: string) {
-        return this.data.has(key) ? this.data.get(key)! : null;
-    }
-    setItem(key: string, value: string) {
-        if (value.length > this.quota) throw new Error("QuotaExceededError");
-        this.data.set(key, value);
-    }
-    removeItem(key: string) {
-        this.data.delete(key);
-    }
-}
-
-const throwing: KeyValueStorage = {
-    getItem: () => { throw new Error("denied"); },
-    setItem: () => { throw new Error("denied"); },
-    removeItem: () => { throw new Error("denied"); },
-};
+import { FrontEndStore, STORE_KEYS } from "./front-end-store";
+import { MemoryStorage, THROWING_STORAGE } from "./memory-storage";
 
 const storeWith = (values: Record<string, string>) => new FrontEndStore(new MemoryStorage(values));
 
@@ -56,10 +32,9 @@ describe("simple keys", () => {
     });
 
     it("gives defaults and ignores writes when the storage throws", () => {
-        const store = new FrontEndStore(throwing);
+        const store = new FrontEndStore(THROWING_STORAGE);
         expect(store.readTheme()).toBe("dark");
         expect(store.readWidth(STORE_KEYS.sidebarWidth)).toBeNull();
-        expect(store.readHighlightRules().length).toBe(BUILTIN_HIGHLIGHT_RULES.length);
         expect(() => store.writeTheme("light")).not.toThrow();
         expect(store.writeBackgroundImage({ dataUrl: PNG, fileName: "a.png" })).toBe(false);
     });
@@ -104,83 +79,6 @@ describe("collapsed folders", () => {
     ])("%j", (stored, expected) => {
         expect([...storeWith({ [STORE_KEYS.collapsedFolders]: stored }).readCollapsedFolders()])
             .toEqual(expected);
-    });
-});
-
-describe("palette preference", () => {
-    it.each([
-        [undefined, { mode: "auto" }],
-        ["", { mode: "auto" }],
-        ['{"mode":"preset","presetId":"no-such-preset"}', { mode: "auto" }],
-        ["[1]", { mode: "auto" }],
-        ["{broken", { mode: "auto" }],
-    ])("%j", (stored, expected) => {
-        const store = storeWith(stored === undefined ? {} : { [STORE_KEYS.palettePreference]: stored });
-        expect(store.readPalettePreference()).toEqual(expected);
-    });
-});
-
-describe("highlight rules", () => {
-    const rule = (extra: Record<string, unknown>) => ({ id: "r", name: "n", pattern: "x", ...extra });
-    const read = (rules: unknown, version: string | null = "2") => {
-        const values: Record<string, string> = {
-            [STORE_KEYS.highlightRules]: typeof rules === "string" ? rules : JSON.stringify(rules),
-        };
-        if (version !== null) values[STORE_KEYS.highlightRulesVersion] = version;
-        return storeWith(values).readHighlightRules(1000);
-    };
-
-    it.each([
-        [{ priority: 1000 }, { priority: 999 }],
-        [{ priority: "abc" }, { priority: 50 }],
-        [{ priority: null }, { priority: 1 }],
-        [{ priority: "7.6" }, { priority: 8 }],
-        [{ color: "background" }, { color: "brightCyan" }],
-        [{ color: "#A1B2C3" }, { color: "#A1B2C3" }],
-        [{ color: 5 }, { color: "brightCyan" }],
-        [{ enabled: 0 }, { enabled: true }],
-        [{ enabled: false }, { enabled: false }],
-        [{ caseInsensitive: "yes" }, { caseInsensitive: true }],
-        [{ name: "   " }, { name: "规则 1" }],
-        [{ id: "" }, { id: "custom-0-1000" }],
-    ])("%j", (extra, expected) => {
-        expect(read([rule(extra)])[0]).toMatchObject(expected);
-    });
-
-    it("drops elements without a pattern and keeps an empty list empty", () => {
-        expect(read([rule({ pattern: "" }), 5, rule({ id: "keep" })]).map((r) => r.id)).toEqual(["keep"]);
-        expect(read([])).toEqual([]);
-    });
-
-    it.each([["{}"], ['"text"'], ["{bad json"]])("gives the built-ins for %s", (stored) => {
-        expect(read(stored).map((r) => r.id)).toEqual(BUILTIN_HIGHLIGHT_RULES.map((r) => r.id));
-    });
-
-    it("switches built-in rules on once for data from before the version key", () => {
-        const builtinId = BUILTIN_HIGHLIGHT_RULES[0].id;
-        const stored = [
-            rule({ id: builtinId, enabled: false }),
-            rule({ id: "mine", enabled: false }),
-        ];
-        const storage = new MemoryStorage({ [STORE_KEYS.highlightRules]: JSON.stringify(stored) });
-        const first = new FrontEndStore(storage).readHighlightRules();
-        expect(first.map((r) => r.enabled)).toEqual([true, false]);
-        expect(storage.getItem(STORE_KEYS.highlightRulesVersion)).toBe("2");
-        // Afterwards the user's choice stays.
-        expect(read(stored, "2").map((r) => r.enabled)).toEqual([false, false]);
-    });
-
-    it("writes the rules, then the version", () => {
-        const order: string[] = [];
-        const storage = new MemoryStorage();
-        const spy: KeyValueStorage = {
-            getItem: (k) => storage.getItem(k),
-            setItem: (k, v) => { order.push(k); storage.setItem(k, v); },
-            removeItem: (k) => storage.removeItem(k),
-        };
-        new FrontEndStore(spy).writeHighlightRules([]);
-        expect(order).toEqual([STORE_KEYS.highlightRules, STORE_KEYS.highlightRulesVersion]);
-        expect(storage.getItem(STORE_KEYS.highlightRules)).toBe("[]");
     });
 });
 

@@ -1,14 +1,9 @@
 // Display preferences kept in the web view's local storage. Every read and write is guarded:
-// a missing, full or throwing storage never stops the application.
+// a missing, full or throwing storage never stops the application. A feature whose values need
+// its own rules (the terminal's palette and highlight rules) reads and writes them through
+// get/set with a key listed here, so every key stays in one list.
 import { APP_ICON_MOODS, type AppIconMood } from "../bridge/bridge-types";
-import { cutCodePoints, trimText } from "../shell/text-rules";
-import {
-    HIGHLIGHT_RULES_VERSION,
-    normalizeHighlightRules,
-    type HighlightRule,
-} from "../terminal/highlight-rules";
-import { normalizePalettePreference } from "../terminal/palette-preference";
-import type { TerminalPalettePreference } from "../terminal/terminal-colors";
+import { cutCodePoints, trimText } from "../common/text-rules";
 
 export const STORE_KEYS = {
     theme: "vaxel.theme",
@@ -28,6 +23,7 @@ export const STORE_KEYS = {
 
 export type AppTheme = "dark" | "light";
 export type SshViewMode = "cards" | "list";
+export type StoreKey = (typeof STORE_KEYS)[keyof typeof STORE_KEYS];
 export type WidthKey = typeof STORE_KEYS.sidebarWidth | typeof STORE_KEYS.filePanelWidth;
 
 export interface AppBackgroundImage {
@@ -96,7 +92,7 @@ export function browserStorage(): KeyValueStorage | null {
 export class FrontEndStore {
     constructor(private readonly storage: KeyValueStorage | null = browserStorage()) {}
 
-    private get(key: string): string | null {
+    get(key: StoreKey): string | null {
         try {
             return this.storage ? this.storage.getItem(key) : null;
         } catch {
@@ -104,7 +100,8 @@ export class FrontEndStore {
         }
     }
 
-    private set(key: string, value: string): boolean {
+    /** Reports whether the value was stored (a full storage is a failure). */
+    set(key: StoreKey, value: string): boolean {
         try {
             if (!this.storage) return false;
             this.storage.setItem(key, value);
@@ -114,7 +111,7 @@ export class FrontEndStore {
         }
     }
 
-    private remove(key: string): void {
+    remove(key: StoreKey): void {
         try {
             this.storage?.removeItem(key);
         } catch {
@@ -137,32 +134,6 @@ export class FrontEndStore {
     }
     writeAppIcon(mood: AppIconMood): void {
         this.set(STORE_KEYS.defaultAppIcon, mood);
-    }
-
-    readPalettePreference(): TerminalPalettePreference {
-        try {
-            return normalizePalettePreference(this.get(STORE_KEYS.palettePreference));
-        } catch {
-            return { mode: "auto" };
-        }
-    }
-    writePalettePreference(preference: TerminalPalettePreference): void {
-        this.set(STORE_KEYS.palettePreference, JSON.stringify(preference));
-    }
-
-    /** Reads the rules; data from before the version key switches the built-in rules on once. */
-    readHighlightRules(now: number = Date.now()): HighlightRule[] {
-        const raw = this.get(STORE_KEYS.highlightRules);
-        const version = this.get(STORE_KEYS.highlightRulesVersion);
-        const rules = normalizeHighlightRules(raw, version, now);
-        if (version !== HIGHLIGHT_RULES_VERSION) {
-            this.set(STORE_KEYS.highlightRulesVersion, HIGHLIGHT_RULES_VERSION);
-        }
-        return rules;
-    }
-    writeHighlightRules(rules: readonly HighlightRule[]): void {
-        this.set(STORE_KEYS.highlightRules, JSON.stringify(rules));
-        this.set(STORE_KEYS.highlightRulesVersion, HIGHLIGHT_RULES_VERSION);
     }
 
     /** Options first, then the image; a failure leaves the rest at its default. */

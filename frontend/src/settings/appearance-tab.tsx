@@ -3,7 +3,9 @@
 import { Check, ImageIcon, Info } from "lucide-react";
 import { APP_ICON_MOODS, type AppIconMood } from "../bridge/bridge-types";
 import type { AppBackgroundOptions, AppTheme } from "../preferences/front-end-store";
-import { TtyFaceImage, faceOf, type TerminalPalette, type TerminalPalettePreference } from "../terminal";
+import { TtyFaceImage } from "../common/tty-face";
+import { faceOf } from "../common/tty-face-art";
+import type { TerminalPalette, TerminalPalettePreference } from "../terminal";
 import { isShowableImageDataUrl, type BackgroundControls } from "./background-image";
 import { ThemeQuickMenu } from "./theme-quick-menu";
 

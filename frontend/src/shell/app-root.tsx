@@ -1,349 +1,83 @@
 // The one owner of the front end's working state. Every view gets its data and handlers from
-// here and calls back; views never change each other.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+// here and calls back; views never change each other. The state lives in the hooks called below,
+// one per concern, in the order they depend on each other.
+import { useCallback, useState } from "react";
 import { flushSync } from "react-dom";
 import { Radio } from "lucide-react";
-import {
-    deleteConnection,
-    deleteFolder,
-    duplicateConnection,
-    errorText,
-    moveConnection,
-    saveConnection,
-    saveFolder,
-    sshWrite,
-    type Connection,
-    type ConnectionInput,
-    type Folder,
-    type FolderInput,
-} from "../bridge/command-client";
+import { sshWrite } from "../bridge/command-client";
 import { AiAssistantPanel, AiSettingsForm, useAiSettings } from "../assistant";
 import { BackupDialog, BackupSettingsTab, useAutoBackup } from "../backup";
-import { ConnectionSidebar } from "../connections/connection-sidebar";
-import { FolderView } from "../connections/folder-view";
-import { SshCommandParser } from "../connections/ssh-command-parser";
-import { ConnectionEditor } from "../dialogs/connection-editor";
+import { ConnectionEditor, ConnectionSidebar, FolderDialog, FolderView } from "../connections";
 import { ServerStatusPanel } from "../status";
-import type { ConnectionDraft } from "../dialogs/connection-editor-model";
-import { FolderDialog } from "../dialogs/folder-dialog";
-import { FilePanel, useDirectoryFollowing } from "../files";
-import {
-    STORE_KEYS,
-    frontEndStore,
-} from "../preferences/front-end-store";
+import { FilePanel } from "../files";
+import { frontEndStore } from "../preferences/front-end-store";
 import { SettingsModal, type SettingsTab } from "../settings";
-import type { HighlightRule } from "../terminal/highlight-rules";
-import { HostKeyPrompt } from "../terminal/host-key-prompt";
-import { resolveTerminalPalette } from "../terminal/palette-preference";
-import { PaneResizeHandle } from "../terminal/pane-resize-handle";
-import { SessionGroup } from "../terminal/session-group";
-import type { TerminalPalettePreference } from "../terminal/terminal-colors";
-import { TerminalPaletteModal } from "../terminal/terminal-palette-modal";
+import { HostKeyPrompt, PaneResizeHandle, SessionGroup, TerminalPaletteModal, useTerminalPreferences } from "../terminal";
 import { BackgroundLayer } from "./background-layer";
 import { DeleteConnectionConfirm, DeleteFolderConfirm } from "./delete-confirmations";
 import { EmptyWorkspace } from "./empty-workspace";
 import { HomePage } from "./home-page";
-import { LayoutWidths, clampFilePanelWidth, clampSidebarWidth, terminalRowSpace } from "./layout-widths";
-import { commandPreview, findQuickConnectMatch, quickConnectDraft } from "./quick-connect";
-import { duplicateMessage, insertAfter, moveMessage, toggleBroadcast } from "./root-rules";
+import { commandPreview } from "./quick-connect";
 import { TabBar } from "./tab-bar";
 import { ToastStack } from "./toast-stack";
-import { useHostKeyQueue } from "./use-host-key-queue";
-import { replaceOrAppend, useSavedLists } from "./use-saved-lists";
 import { useAppearance } from "./use-appearance";
+import { useConnectionsData } from "./use-connections-data";
+import { useLayout } from "./use-layout";
+import { usePanels } from "./use-panels";
+import { useSavedLists } from "./use-saved-lists";
+import { useTerminalWorkspace } from "./use-terminal-workspace";
 import { useToasts } from "./use-toasts";
-import { useWorkspaceTabs } from "./use-workspace-tabs";
-import {
-    HOME_TAB,
-    connectedSessionIds,
-    currentSessionOf,
-    isSession,
-    renameGroupsOf,
-    sessionsOf,
-    type GroupTab,
-    type WorkspaceTab,
-} from "./workspace-tabs";
-
-type EditorRequestBody = { mode: "create"; draft?: ConnectionDraft } | { mode: "edit"; connection: Connection };
-type EditorRequest = EditorRequestBody & { key: number };
-type FolderRequest = { key: number; mode: "create" } | { key: number; mode: "edit"; folder: Folder };
+import { HOME_TAB, sessionsOf } from "./workspace-tabs";
 
 export function AppRoot() {
     const store = frontEndStore();
     const { toasts, notify, dismiss } = useToasts();
     const ai = useAiSettings(notify);
-
-    const { connections, folders, loading, connectionsRef, foldersRef, setConnections, setFolders, loadLists } =
-        useSavedLists(notify);
+    const lists = useSavedLists(notify);
+    const { connections, folders, loading, loadLists } = lists;
     // Every automatic-backup run starts here: at start-up, on a new day and after each change.
     const autoBackup = useAutoBackup({ notify, reloadLists: loadLists, loading });
     const { requestAutoBackup } = autoBackup;
-    const [backupDialogOpen, setBackupDialogOpen] = useState(false);
-    const tabsRef = useRef<WorkspaceTab[]>([HOME_TAB]);
-    const hostKeys = useHostKeyQueue(tabsRef, notify);
-    const {
-        tabs,
-        activeId,
-        activeRef,
-        commitTabs,
-        onOpenHome,
-        onOpenFolder,
+    const workspace = useTerminalWorkspace({ connectionsRef: lists.connectionsRef, notify });
+    const { tabs, activeId, activeTab, groupActive, currentSession, connectedIds, broadcastInForce } = workspace;
+    const { onConnect, onClose, onOpenHome } = workspace;
+    const data = useConnectionsData({
+        lists,
+        notify,
+        requestAutoBackup,
+        tabsRef: workspace.tabsRef,
+        activeRef: workspace.activeRef,
+        commitTabs: workspace.commitTabs,
         onConnect,
-        onConnectMany,
-        onAddSession,
         onClose,
-        onReconnect,
-        onStatus,
-        onSelect,
-    } = useWorkspaceTabs({ tabsRef, connectionsRef, notify, onSessionsRemoved: hostKeys.dropFor });
-
-    const [editorRequest, setEditorRequest] = useState<EditorRequest | null>(null);
-    const [folderRequest, setFolderRequest] = useState<FolderRequest | null>(null);
-    const requestKey = useRef(0);
-    const [connectionToDelete, setConnectionToDelete] = useState<Connection | null>(null);
-    const [folderToDelete, setFolderToDelete] = useState<Folder | null>(null);
-    const [draggingConnectionId, setDraggingConnectionId] = useState<string | null>(null);
-    const [broadcastOn, setBroadcastOn] = useState(false);
-    const [sidebarCollapsed, setSidebarCollapsed] = useState(false);
-    const [aiPanelOpen, setAiPanelOpen] = useState(false);
-    const [statusPanelOpen, setStatusPanelOpen] = useState(false);
-    const [filePanelOpen, setFilePanelOpen] = useState(() => store.readFilePanelOpen());
-    const following = useDirectoryFollowing({
-        initialFollow: store.readFilePanelFollow(),
-        onFollowChange: (follow) => store.writeFilePanelFollow(follow),
-        isTerminalSession: (sessionId) => tabsRef.current.some((tab) => isSession(tab) && tab.id === sessionId),
     });
-    const [storedSidebarWidth, setStoredSidebarWidth] = useState(() => store.readWidth(STORE_KEYS.sidebarWidth));
-    const [storedFilePanelWidth, setStoredFilePanelWidth] = useState(() =>
-        store.readWidth(STORE_KEYS.filePanelWidth),
-    );
-    const [windowWidth, setWindowWidth] = useState(() => window.innerWidth);
-    const [paletteOpen, setPaletteOpen] = useState(false);
-    const [settingsTab, setSettingsTab] = useState<SettingsTab | null>(null);
-    const [focusedByGroup, setFocusedByGroup] = useState<Record<string, string>>({});
-    const appearance = useAppearance(notify);
-    const { theme, setTheme, appIcon } = appearance;
-    const [palettePreference, setPalettePreference] = useState<TerminalPalettePreference>(() =>
-        store.readPalettePreference(),
-    );
-    const [highlightRules, setHighlightRules] = useState<HighlightRule[]>(() => store.readHighlightRules());
-
-    // --- Start ---
-
-    useEffect(() => store.writePalettePreference(palettePreference), [store, palettePreference]);
-    useEffect(() => store.writeHighlightRules(highlightRules), [store, highlightRules]);
-    useEffect(() => store.writeFilePanelOpen(filePanelOpen), [store, filePanelOpen]);
-    // Stored widths are written back once in their normal (rounded) form.
-    const initialWidths = useRef({ sidebar: storedSidebarWidth, filePanel: storedFilePanelWidth });
-    useEffect(() => {
-        const { sidebar, filePanel } = initialWidths.current;
-        if (sidebar !== null) store.writeWidth(STORE_KEYS.sidebarWidth, sidebar);
-        if (filePanel !== null) store.writeWidth(STORE_KEYS.filePanelWidth, filePanel);
-    }, [store]);
-
-    useEffect(() => {
-        const onResize = () => setWindowWidth(window.innerWidth);
-        window.addEventListener("resize", onResize);
-        return () => window.removeEventListener("resize", onResize);
-    }, []);
-
-    // --- Derived state ---
-
-    const sessions = useMemo(() => tabs.filter(isSession), [tabs]);
-    const activeTab = tabs.find((tab) => tab.id === activeId) ?? null;
-    const activeGroup = activeTab?.kind === "group" ? activeTab : null;
-    const groupActive = activeGroup !== null;
-    const connectedIds = useMemo(() => connectedSessionIds(tabs), [tabs]);
-    const broadcastInForce = broadcastOn && connectedIds.length >= 2;
-    const liveConnectionIds = useMemo(
-        () => new Set(sessions.filter((s) => s.status === "connecting" || s.status === "connected")
-            .map((s) => s.connectionId)),
-        [sessions],
-    );
-    const activeFolderId = activeTab?.kind === "folder" ? activeTab.folderId : null;
-    const currentSession = activeGroup
-        ? currentSessionOf(tabs, activeGroup.id, focusedByGroup[activeGroup.id])
-        : null;
-    const terminalPalette = resolveTerminalPalette(palettePreference, theme);
-    const aiShown = aiPanelOpen && groupActive;
-    const statusShown = statusPanelOpen && groupActive;
-    const widths = LayoutWidths({
-        windowWidth,
-        sidebarCollapsed,
-        storedSidebarWidth,
-        storedFilePanelWidth,
+    const { onNew, onEdit, openFolderDialog } = data;
+    const panels = usePanels({ store, groupActive, isTerminalSession: workspace.isTerminalSession });
+    const { following, aiShown, statusShown } = panels;
+    const layout = useLayout({
+        store,
+        sessionCount: workspace.sessions.length,
         aiPanelShown: aiShown,
         statusPanelShown: statusShown,
     });
+    const { widths, sidebarCollapsed } = layout;
+    const appearance = useAppearance(notify);
+    const { theme, setTheme, appIcon } = appearance;
+    const terminal = useTerminalPreferences(store, theme);
+    const { palettePreference, setPalettePreference, terminalPalette, highlightRules } = terminal;
+    const [paletteOpen, setPaletteOpen] = useState(false);
+    const [settingsTab, setSettingsTab] = useState<SettingsTab | null>(null);
+    const [backupDialogOpen, setBackupDialogOpen] = useState(false);
+
     const currentConnection = currentSession
         ? connections.find((c) => c.id === currentSession.connectionId) ?? null
         : null;
     const filePanelShown =
-        filePanelOpen && groupActive && currentSession?.status === "connected" && currentConnection !== null;
-
-    // Synchronised input switches itself off when fewer than two sessions stay connected.
-    useEffect(() => {
-        if (broadcastOn && connectedIds.length < 2) {
-            setBroadcastOn(false);
-            notify("同步输入已关闭：已连接的 SSH 会话不足 2 个", "info");
-        }
-    }, [broadcastOn, connectedIds.length, notify]);
-
-    // The sidebar folds to its rail when the first session opens and unfolds after the last.
-    const sessionCount = sessions.length;
-    const previousCount = useRef(0);
-    useEffect(() => {
-        if (previousCount.current === 0 && sessionCount > 0) setSidebarCollapsed(true);
-        else if (previousCount.current > 0 && sessionCount === 0) setSidebarCollapsed(false);
-        previousCount.current = sessionCount;
-    }, [sessionCount]);
-
-    // --- Tabs and sessions ---
-
-    const onFocusSession = useCallback((groupId: string, sessionId: string) => {
-        setFocusedByGroup((current) => (current[groupId] === sessionId ? current : { ...current, [groupId]: sessionId }));
-    }, []);
-
-    // --- Synchronised input and panels ---
-
-    const onToggleBroadcast = useCallback(() => {
-        const decision = toggleBroadcast(broadcastInForce, connectedIds.length);
-        setBroadcastOn(decision.on);
-        notify(decision.message, decision.tone);
-    }, [broadcastInForce, connectedIds.length, notify]);
-
-    const onToggleAiPanel = useCallback(() => {
-        setAiPanelOpen((open) => {
-            if (!open) setStatusPanelOpen(false);
-            return !open;
-        });
-    }, []);
-    const onToggleServerStatus = useCallback(() => {
-        setStatusPanelOpen((open) => {
-            if (!open) setAiPanelOpen(false);
-            return !open;
-        });
-    }, []);
-
-    // --- Connections and folders ---
-
-    const openEditor = useCallback((request: EditorRequestBody) => {
-        requestKey.current += 1;
-        setEditorRequest({ ...request, key: requestKey.current });
-    }, []);
-    const onNew = useCallback(() => openEditor({ mode: "create" }), [openEditor]);
-    const onNewInFolder = useCallback(
-        (folder: Folder) => openEditor({ mode: "create", draft: { folderId: folder.id } }),
-        [openEditor],
-    );
-    const onEdit = useCallback(
-        (connection: Connection) => openEditor({ mode: "edit", connection }),
-        [openEditor],
-    );
-    const openFolderDialog = useCallback((folder: Folder | null) => {
-        requestKey.current += 1;
-        setFolderRequest(
-            folder ? { key: requestKey.current, mode: "edit", folder } : { key: requestKey.current, mode: "create" },
-        );
-    }, []);
-
-    const onSubmitConnection = useCallback(async (input: ConnectionInput, connectAfter: boolean) => {
-        const saved = await saveConnection(input);
-        setConnections((list) => replaceOrAppend(list, saved));
-        const renamed = renameGroupsOf(tabsRef.current, saved);
-        if (renamed !== tabsRef.current) commitTabs(renamed);
-        setEditorRequest(null);
-        if (connectAfter) {
-            onConnect(saved);
-            notify(`已保存「${saved.name}」，正在建立连接…`, "success");
-        } else {
-            notify(`连接「${saved.name}」已保存`, "success");
-        }
-        requestAutoBackup(input.id ? "connection-updated" : "connection-added");
-    }, [commitTabs, notify, onConnect, setConnections]);
-
-    const onDuplicateConnection = useCallback(async (connection: Connection) => {
-        try {
-            const copy = await duplicateConnection(connection.id);
-            const source = connectionsRef.current.find((c) => c.id === connection.id) ?? connection;
-            setConnections((list) => insertAfter(list, connection.id, copy));
-            notify(duplicateMessage(copy, source), "success");
-            requestAutoBackup("connection-duplicated");
-        } catch (error) {
-            notify(`复制连接失败：${errorText(error)}`, "error");
-        }
-    }, [notify, setConnections]);
-
-    const confirmDeleteConnection = useCallback(async (connection: Connection) => {
-        try {
-            await deleteConnection(connection.id);
-        } catch (error) {
-            notify(`删除失败：${errorText(error)}`, "error");
-            return;
-        }
-        setConnections((list) => list.filter((c) => c.id !== connection.id));
-        setConnectionToDelete(null);
-        notify(`已删除连接「${connection.name}」`, "success");
-        requestAutoBackup("connection-deleted");
-    }, [notify, setConnections]);
-
-    const onSubmitFolder = useCallback(async (input: FolderInput) => {
-        const saved = await saveFolder(input);
-        setFolders((list) => replaceOrAppend(list, saved));
-        setFolderRequest(null);
-        notify(input.id ? `文件夹「${saved.name}」已更新` : `文件夹「${saved.name}」已创建`, "success");
-        requestAutoBackup("folder-saved");
-    }, [notify, setFolders]);
-
-    const confirmDeleteFolder = useCallback(async (folder: Folder) => {
-        try {
-            await deleteFolder(folder.id);
-        } catch (error) {
-            notify(`删除文件夹失败：${errorText(error)}`, "error");
-            return;
-        }
-        setFolders((list) => list.filter((f) => f.id !== folder.id));
-        setConnections((list) =>
-            list.map((c) => (c.folderId === folder.id ? { ...c, folderId: null } : c)),
-        );
-        for (const tab of tabsRef.current.filter((t) => t.kind === "folder" && t.folderId === folder.id)) {
-            onClose(tab.id);
-        }
-        setFolderToDelete(null);
-        notify(`已删除文件夹「${folder.name}」，其中的连接已移至未分组`, "success");
-        requestAutoBackup("folder-deleted");
-    }, [notify, onClose, setConnections, setFolders]);
-
-    const onMoveConnection = useCallback(async (connectionId: string, folderId: string | null) => {
-        setDraggingConnectionId(null);
-        try {
-            const moved = await moveConnection(connectionId, folderId);
-            setConnections((list) => list.map((c) => (c.id === moved.id ? moved : c)));
-            notify(moveMessage(moved, folderId, foldersRef.current), "success");
-            requestAutoBackup("connection-moved");
-        } catch (error) {
-            notify(`移动连接失败：${errorText(error)}`, "error");
-        }
-    }, [notify, setConnections]);
-
-    const onQuickConnect = useCallback((text: string): boolean => {
-        const parsed = SshCommandParser(text);
-        if (!parsed.ok) {
-            notify(parsed.error, "error");
-            return false;
-        }
-        const match = findQuickConnectMatch(connectionsRef.current, parsed.target);
-        if (match) {
-            onConnect(match);
-            return true;
-        }
-        const active = tabsRef.current.find((tab) => tab.id === activeRef.current);
-        openEditor({
-            mode: "create",
-            draft: quickConnectDraft(parsed.target, active?.kind === "folder" ? active.folderId : null),
-        });
-        return true;
-    }, [notify, onConnect, openEditor]);
+        panels.filePanelOpen && groupActive && currentSession?.status === "connected" && currentConnection !== null;
+    const activeFolderId = workspace.activeFolderId;
+    const activeFolder = activeFolderId ? folders.find((f) => f.id === activeFolderId) ?? null : null;
+    const { connectionToDelete, folderToDelete } = data;
+    const hostKeyRequest = workspace.hostKeys.queue[0] ?? null;
 
     // The AI panel's command: trailing white space removed, one carriage return added.
     const onRunCommand = useCallback(async (sessionId: string, command: string) => {
@@ -351,8 +85,6 @@ export function AppRoot() {
         notify(`已发送 AI 命令到终端：${commandPreview(command)}`, "success");
     }, [notify]);
     const aiSessionId = currentSession?.status === "connected" ? currentSession.id : null;
-
-    // --- Backups ---
 
     const onOpenBackup = useCallback(() => {
         setSettingsTab(null);
@@ -372,40 +104,6 @@ export function AppRoot() {
         onOpenBackup,
     };
 
-    // --- Widths ---
-
-    const sidebarHandle = {
-        onChange: (value: number) => setStoredSidebarWidth(clampSidebarWidth(value, windowWidth)),
-        onCommit: (value: number) => {
-            const width = clampSidebarWidth(value, windowWidth);
-            setStoredSidebarWidth(width);
-            store.writeWidth(STORE_KEYS.sidebarWidth, width);
-        },
-        onReset: () => {
-            setStoredSidebarWidth(null);
-            store.removeWidth(STORE_KEYS.sidebarWidth);
-        },
-    };
-    const rowSpace = terminalRowSpace(windowWidth, widths.sidebar, aiShown, statusShown);
-    const filePanelHandle = {
-        onChange: (value: number) => setStoredFilePanelWidth(clampFilePanelWidth(value, rowSpace)),
-        onCommit: (value: number) => {
-            const width = clampFilePanelWidth(value, rowSpace);
-            setStoredFilePanelWidth(width);
-            store.writeWidth(STORE_KEYS.filePanelWidth, width);
-        },
-        onReset: () => {
-            setStoredFilePanelWidth(null);
-            store.removeWidth(STORE_KEYS.filePanelWidth);
-        },
-    };
-
-    // --- Render ---
-
-    const groups = tabs.filter((tab): tab is GroupTab => tab.kind === "group");
-    const activeFolder = activeFolderId ? folders.find((f) => f.id === activeFolderId) ?? null : null;
-    const hostKeyRequest = hostKeys.queue[0] ?? null;
-
     return (
         <div
             className={appearance.background ? "app-shell has-app-background" : "app-shell"}
@@ -420,25 +118,25 @@ export function AppRoot() {
                 folders={folders}
                 loading={loading}
                 centerCollapsed={sidebarCollapsed}
-                onToggleCenter={() => setSidebarCollapsed((value) => !value)}
+                onToggleCenter={layout.onToggleSidebar}
                 appIcon={appIcon}
-                liveConnectionIds={liveConnectionIds}
+                liveConnectionIds={workspace.liveConnectionIds}
                 activeFolderId={activeFolderId}
-                draggingConnectionId={draggingConnectionId}
+                draggingConnectionId={data.draggingConnectionId}
                 onOpenHome={onOpenHome}
                 onNew={onNew}
                 onNewFolder={() => openFolderDialog(null)}
                 onEditFolder={(folder) => openFolderDialog(folder)}
-                onDeleteFolder={setFolderToDelete}
-                onOpenFolder={onOpenFolder}
-                onNewInFolder={onNewInFolder}
+                onDeleteFolder={data.setFolderToDelete}
+                onOpenFolder={workspace.onOpenFolder}
+                onNewInFolder={data.onNewInFolder}
                 onEdit={onEdit}
-                onDelete={setConnectionToDelete}
+                onDelete={data.setConnectionToDelete}
                 onConnect={onConnect}
-                onQuickConnect={onQuickConnect}
-                onConnectionDragStart={setDraggingConnectionId}
-                onConnectionDragEnd={() => setDraggingConnectionId(null)}
-                onMoveConnection={(id, folderId) => void onMoveConnection(id, folderId)}
+                onQuickConnect={data.onQuickConnect}
+                onConnectionDragStart={data.setDraggingConnectionId}
+                onConnectionDragEnd={() => data.setDraggingConnectionId(null)}
+                onMoveConnection={(id, folderId) => void data.onMoveConnection(id, folderId)}
             />
             {!sidebarCollapsed && (
                 <PaneResizeHandle
@@ -447,7 +145,7 @@ export function AppRoot() {
                     value={widths.sidebar}
                     min={widths.sidebarMin}
                     max={widths.sidebarMax}
-                    {...sidebarHandle}
+                    {...layout.sidebarHandle}
                 />
             )}
             <main className="workspace">
@@ -455,13 +153,13 @@ export function AppRoot() {
                     tabs={tabs}
                     folders={folders}
                     activeId={activeId}
-                    onSelect={onSelect}
+                    onSelect={workspace.onSelect}
                     onClose={onClose}
                     onNew={onNew}
                     onOpenHome={onOpenHome}
                     connectedCount={connectedIds.length}
                     broadcastEnabled={broadcastInForce}
-                    onToggleBroadcast={onToggleBroadcast}
+                    onToggleBroadcast={workspace.onToggleBroadcast}
                     theme={theme}
                     terminalPalette={terminalPalette}
                     palettePreference={palettePreference}
@@ -469,13 +167,13 @@ export function AppRoot() {
                     onSelectPalettePreference={setPalettePreference}
                     onOpenPalette={() => setPaletteOpen(true)}
                     onOpenSettings={() => setSettingsTab("appearance")}
-                    filePanelOpen={filePanelOpen}
+                    filePanelOpen={panels.filePanelOpen}
                     terminalWorkspaceActive={groupActive}
-                    onToggleFilePanel={() => setFilePanelOpen((open) => !open)}
-                    aiPanelOpen={aiPanelOpen}
-                    onToggleAiPanel={onToggleAiPanel}
-                    serverStatusOpen={statusPanelOpen}
-                    onToggleServerStatus={onToggleServerStatus}
+                    onToggleFilePanel={panels.onToggleFilePanel}
+                    aiPanelOpen={panels.aiPanelOpen}
+                    onToggleAiPanel={panels.onToggleAiPanel}
+                    serverStatusOpen={panels.statusPanelOpen}
+                    onToggleServerStatus={panels.onToggleServerStatus}
                 />
                 <div className="workspace-body">
                     {activeTab?.kind === "home" && (
@@ -487,7 +185,7 @@ export function AppRoot() {
                             onClose={() => onClose(HOME_TAB.id)}
                             onFocusQuickConnect={() => {
                                 // The field exists only in the expanded sidebar.
-                                flushSync(() => setSidebarCollapsed(false));
+                                flushSync(() => layout.setSidebarCollapsed(false));
                                 document.getElementById("quick-connect-input")?.focus();
                             }}
                         />
@@ -497,18 +195,18 @@ export function AppRoot() {
                             key={activeTab.id}
                             folder={activeFolder}
                             connections={connections.filter((c) => c.folderId === activeFolder.id)}
-                            liveConnectionIds={liveConnectionIds}
-                            draggingConnectionId={draggingConnectionId}
+                            liveConnectionIds={workspace.liveConnectionIds}
+                            draggingConnectionId={data.draggingConnectionId}
                             onConnect={onConnect}
-                            onConnectMany={onConnectMany}
+                            onConnectMany={workspace.onConnectMany}
                             onNotify={notify}
-                            onNew={() => onNewInFolder(activeFolder)}
+                            onNew={() => data.onNewInFolder(activeFolder)}
                             onEditConnection={onEdit}
-                            onDeleteConnection={setConnectionToDelete}
-                            onDuplicateConnection={(c) => void onDuplicateConnection(c)}
+                            onDeleteConnection={data.setConnectionToDelete}
+                            onDuplicateConnection={(c) => void data.onDuplicateConnection(c)}
                             onEditFolder={(folder) => openFolderDialog(folder)}
-                            onConnectionDragStart={setDraggingConnectionId}
-                            onConnectionDragEnd={() => setDraggingConnectionId(null)}
+                            onConnectionDragStart={data.setDraggingConnectionId}
+                            onConnectionDragEnd={() => data.setDraggingConnectionId(null)}
                         />
                     )}
                     {activeTab === null && <EmptyWorkspace onOpenHome={onOpenHome} onNew={onNew} />}
@@ -527,16 +225,13 @@ export function AppRoot() {
                                     <button
                                         type="button"
                                         className="button ghost small"
-                                        onClick={() => {
-                                            setBroadcastOn(false);
-                                            notify("同步输入已关闭", "info");
-                                        }}
+                                        onClick={workspace.onStopBroadcast}
                                     >
                                         关闭同步
                                     </button>
                                 </div>
                             )}
-                            {groups.map((group) => (
+                            {workspace.groups.map((group) => (
                                 <SessionGroup
                                     key={group.id}
                                     group={group}
@@ -545,11 +240,11 @@ export function AppRoot() {
                                     palette={terminalPalette}
                                     terminalBackgroundAlpha={appearance.background ? 0.78 : 1}
                                     highlightRules={highlightRules}
-                                    onStatus={onStatus}
+                                    onStatus={workspace.onStatus}
                                     onCloseSession={onClose}
-                                    onReconnect={onReconnect}
-                                    onAddSession={onAddSession}
-                                    onFocusSession={onFocusSession}
+                                    onReconnect={workspace.onReconnect}
+                                    onAddSession={workspace.onAddSession}
+                                    onFocusSession={workspace.onFocusSession}
                                     onTerminalInput={following.onTerminalInput}
                                     onCwdReported={following.onCwdReported}
                                     broadcastEnabled={broadcastInForce}
@@ -564,7 +259,7 @@ export function AppRoot() {
                                 value={widths.filePanel}
                                 min={widths.filePanelMin}
                                 max={widths.filePanelMax}
-                                {...filePanelHandle}
+                                {...layout.filePanelHandle}
                             />
                         )}
                         {filePanelShown && currentSession && currentConnection && (
@@ -577,7 +272,7 @@ export function AppRoot() {
                                 realtimeFollow={following.isRealtime(currentSession.id)}
                                 onToggleFollow={() => following.onToggleFollow(currentSession.id)}
                                 onPathResolved={(path) => following.onPathResolved(currentSession.id, path)}
-                                onClose={() => setFilePanelOpen(false)}
+                                onClose={panels.onCloseFilePanel}
                                 onNotify={notify}
                             />
                         )}
@@ -588,7 +283,7 @@ export function AppRoot() {
                                 aiSettings={ai.settings}
                                 onOpenSettings={() => setSettingsTab("ai")}
                                 onRunCommand={onRunCommand}
-                                onClose={() => setAiPanelOpen(false)}
+                                onClose={panels.onCloseAiPanel}
                                 onNotify={notify}
                             />
                         )}
@@ -598,47 +293,47 @@ export function AppRoot() {
                                 connectionName={currentConnection?.name ?? currentSession?.name ?? null}
                                 connectionHost={currentConnection?.host ?? currentSession?.host ?? null}
                                 connected={currentSession?.status === "connected"}
-                                onClose={() => setStatusPanelOpen(false)}
+                                onClose={panels.onCloseServerStatus}
                             />
                         )}
                     </div>
                 </div>
             </main>
 
-            {editorRequest && (
+            {data.editorRequest && (
                 <ConnectionEditor
-                    key={editorRequest.key}
-                    mode={editorRequest.mode}
-                    connection={editorRequest.mode === "edit" ? editorRequest.connection : null}
-                    draft={editorRequest.mode === "create" ? editorRequest.draft : null}
+                    key={data.editorRequest.key}
+                    mode={data.editorRequest.mode}
+                    connection={data.editorRequest.mode === "edit" ? data.editorRequest.connection : null}
+                    draft={data.editorRequest.mode === "create" ? data.editorRequest.draft : null}
                     folders={folders}
-                    onClose={() => setEditorRequest(null)}
-                    onSubmit={onSubmitConnection}
+                    onClose={data.closeEditor}
+                    onSubmit={data.onSubmitConnection}
                 />
             )}
-            {folderRequest && (
+            {data.folderRequest && (
                 <FolderDialog
-                    key={folderRequest.key}
-                    mode={folderRequest.mode}
-                    folder={folderRequest.mode === "edit" ? folderRequest.folder : null}
-                    onClose={() => setFolderRequest(null)}
-                    onSubmit={onSubmitFolder}
+                    key={data.folderRequest.key}
+                    mode={data.folderRequest.mode}
+                    folder={data.folderRequest.mode === "edit" ? data.folderRequest.folder : null}
+                    onClose={data.closeFolderDialog}
+                    onSubmit={data.onSubmitFolder}
                 />
             )}
             {connectionToDelete && (
                 <DeleteConnectionConfirm
                     key={`c:${connectionToDelete.id}`}
                     connection={connectionToDelete}
-                    onCancel={() => setConnectionToDelete(null)}
-                    onConfirm={() => confirmDeleteConnection(connectionToDelete)}
+                    onCancel={() => data.setConnectionToDelete(null)}
+                    onConfirm={() => data.confirmDeleteConnection(connectionToDelete)}
                 />
             )}
             {folderToDelete && (
                 <DeleteFolderConfirm
                     key={`f:${folderToDelete.id}`}
                     folder={folderToDelete}
-                    onCancel={() => setFolderToDelete(null)}
-                    onConfirm={() => confirmDeleteFolder(folderToDelete)}
+                    onCancel={() => data.setFolderToDelete(null)}
+                    onConfirm={() => data.confirmDeleteFolder(folderToDelete)}
                 />
             )}
             {paletteOpen && (
@@ -647,7 +342,7 @@ export function AppRoot() {
                     appTheme={theme}
                     highlightRules={highlightRules}
                     onChange={setPalettePreference}
-                    onHighlightRulesChange={setHighlightRules}
+                    onHighlightRulesChange={terminal.setHighlightRules}
                     onClose={() => setPaletteOpen(false)}
                 />
             )}
@@ -691,7 +386,7 @@ export function AppRoot() {
                 <HostKeyPrompt
                     key={`${hostKeyRequest.sessionId}:${hostKeyRequest.fingerprint}:${hostKeyRequest.changed}`}
                     request={hostKeyRequest}
-                    onRespond={hostKeys.respond}
+                    onRespond={workspace.hostKeys.respond}
                 />
             )}
             <ToastStack toasts={toasts} onDismiss={dismiss} />

@@ -1,9 +1,8 @@
 import { renderToStaticMarkup } from "react-dom/server";
 import { describe, expect, it } from "vitest";
 import type { Connection, Folder } from "../bridge/command-client";
-import { ConnectionSidebar, type ConnectionSidebarProps } from "../connections/connection-sidebar";
-import { FolderView } from "../connections/folder-view";
-import { findPreset } from "../terminal/terminal-colors";
+import { ConnectionSidebar, FolderView, type ConnectionSidebarProps } from "../connections";
+import { findPreset } from "../terminal";
 import { HomePage } from "./home-page";
 import { TabBar, type TabBarProps } from "./tab-bar";
 import { HOME_TAB, openConnection, type WorkspaceTab } from "./workspace-tabs";

@@ -1,7 +1,7 @@
 // The page of the home tab.
 import { Cpu, Fingerprint, Plus, ShieldCheck, Terminal, X } from "lucide-react";
 import type { Connection } from "../bridge/command-client";
-import { recentConnections, toneOf } from "../connections/connection-display";
+import { recentConnections, toneOf } from "../connections";
 
 export interface HomePageProps {
     connections: Connection[];

@@ -1,7 +1,6 @@
 // What quick connect does with a parsed target: open a matching saved connection or a draft.
 import type { Connection } from "../bridge/command-client";
-import type { QuickConnectTarget } from "../connections/ssh-command-parser";
-import type { ConnectionDraft } from "../dialogs/connection-editor-model";
+import type { ConnectionDraft, QuickConnectTarget } from "../connections";
 
 /** Only a target with a user name can match; the key path itself is not compared. */
 export function findQuickConnectMatch(

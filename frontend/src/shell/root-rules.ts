@@ -1,6 +1,6 @@
 // Small decisions of the application root, kept pure so they can be tested without a page.
 import type { Connection, Folder, SshHostKeyEvent } from "../bridge/command-client";
-import type { ToastTone } from "./toasts";
+import type { ToastTone } from "../common/toasts";
 
 /** Queues a request only for a known session that has none queued yet. */
 export function enqueueHostKey(

@@ -17,10 +17,9 @@ import {
     X,
 } from "lucide-react";
 import type { Folder } from "../bridge/command-client";
-import { resolveFolderColor } from "../connections/connection-display";
+import { resolveFolderColor } from "../connections";
 import type { AppTheme } from "../preferences/front-end-store";
-import { SessionStatusFace } from "../terminal/session-status";
-import type { TerminalPalette, TerminalPalettePreference } from "../terminal/terminal-colors";
+import { SessionStatusFace, type TerminalPalette, type TerminalPalettePreference } from "../terminal";
 import { ThemeButtonGesture } from "./theme-button-gesture";
 import { ThemeQuickMenu } from "../settings";
 import {

@@ -1,8 +1,8 @@
 // Notifications at the bottom right, newest at the bottom.
 import { X } from "lucide-react";
 import type { AppIconMood } from "../bridge/bridge-types";
-import { AppFace } from "./app-face";
-import type { Toast, ToastTone } from "./toasts";
+import { TtyFaceImage } from "../common/tty-face";
+import type { Toast, ToastTone } from "../common/toasts";
 
 const TOAST_FACE: Record<ToastTone, AppIconMood> = { success: "cat", error: "error", info: "wink" };
 
@@ -16,7 +16,7 @@ export function ToastStack(props: { toasts: Toast[]; onDismiss: (id: number) => 
                     data-testid="toast"
                     data-tone={toast.tone}
                 >
-                    <AppFace mood={TOAST_FACE[toast.tone]} size={30} />
+                    <TtyFaceImage mood={TOAST_FACE[toast.tone]} size={30} />
                     <span className="toast-message">{toast.message}</span>
                     <button
                         type="button"

@@ -20,7 +20,7 @@ import {
     type BackgroundControls,
 } from "../settings";
 import { applyAppIcon, applyTheme } from "./appearance";
-import type { Notify } from "./use-toasts";
+import type { Notify } from "../common/toasts";
 
 export interface Appearance extends BackgroundControls {
     theme: AppTheme;

@@ -1,8 +1,8 @@
 // Host-key requests waiting for the user: one per session, only for sessions that exist.
 import { useCallback, useEffect, useRef, useState, type MutableRefObject } from "react";
-import { errorText, listenEvent, sshHostKeyResponse, type SshHostKeyEvent } from "../bridge/command-client";
+import { errorText, managedSubscription, sshHostKeyResponse, type SshHostKeyEvent } from "../bridge/command-client";
 import { dropHostKeys, enqueueHostKey } from "./root-rules";
-import type { Notify } from "./use-toasts";
+import type { Notify } from "../common/toasts";
 import { isSession, type WorkspaceTab } from "./workspace-tabs";
 
 export interface HostKeyQueue {
@@ -20,24 +20,13 @@ export function useHostKeyQueue(tabsRef: MutableRefObject<WorkspaceTab[]>, notif
     }, []);
 
     useEffect(() => {
-        let released = false;
-        let unlisten: (() => void) | null = null;
-        listenEvent("ssh-host-key", (request) => {
-            if (released) return;
+        const subscription = managedSubscription("ssh-host-key", (request) => {
             const known = tabsRef.current.some((tab) => isSession(tab) && tab.id === request.sessionId);
             const next = enqueueHostKey(queueRef.current, request, known);
             if (next) setQueue(next);
-        }).then(
-            (stop) => {
-                if (released) stop();
-                else unlisten = stop;
-            },
-            (error) => notify(`无法监听主机指纹请求：${errorText(error)}`, "error"),
-        );
-        return () => {
-            released = true;
-            unlisten?.();
-        };
+        });
+        subscription.ready.catch((error) => notify(`无法监听主机指纹请求：${errorText(error)}`, "error"));
+        return subscription.release;
     }, [notify, setQueue, tabsRef]);
 
     const dropFor = useCallback((sessionIds: readonly string[]) => {

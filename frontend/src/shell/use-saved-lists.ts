@@ -2,7 +2,7 @@
 // handlers running in the same turn see each other's changes.
 import { useCallback, useEffect, useRef, useState, type MutableRefObject } from "react";
 import { errorText, listConnections, listFolders, type Connection, type Folder } from "../bridge/command-client";
-import type { Notify } from "./use-toasts";
+import type { Notify } from "../common/toasts";
 
 export interface SavedLists {
     connections: Connection[];

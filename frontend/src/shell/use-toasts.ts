@@ -1,8 +1,6 @@
 // The notification list with its timers.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { pushToast, removeToast, toastDuration, type Toast, type ToastTone } from "./toasts";
-
-export type Notify = (message: string, tone?: ToastTone) => void;
+import { pushToast, removeToast, toastDuration, type Notify, type Toast } from "../common/toasts";
 
 export function useToasts(): { toasts: Toast[]; notify: Notify; dismiss: (id: number) => void } {
     const [toasts, setToasts] = useState<Toast[]>([]);

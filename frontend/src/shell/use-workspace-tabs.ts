@@ -2,7 +2,7 @@
 // replace them. The list is kept in a ref as well, read and written synchronously.
 import { useCallback, useRef, useState, type MutableRefObject } from "react";
 import { sshDisconnect, type Connection, type Folder } from "../bridge/command-client";
-import type { Notify } from "./use-toasts";
+import type { Notify } from "../common/toasts";
 import {
     HOME_TAB,
     addSession,

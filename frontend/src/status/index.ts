@@ -1,2 +1,2 @@
 // The server status feature: the side panel of a terminal workspace.
-export { ServerStatusPanel, type ServerStatusPanelProps } from "./server-status-panel";
+export { ServerStatusPanel } from "./server-status-panel";

@@ -1,7 +1,7 @@
 // Modal in which the user trusts or refuses a server key the back end does not know yet.
 import { useEffect, useRef, useState } from "react";
 import { Check, Copy, Fingerprint, LoaderCircle, ShieldCheck } from "lucide-react";
-import { TtyFaceImage } from "./tty-face";
+import { TtyFaceImage } from "../common/tty-face";
 import "./terminal.css";
 
 export interface HostKeyRequest {

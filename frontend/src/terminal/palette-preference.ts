@@ -8,8 +8,6 @@ import {
     type TerminalPalettePreference,
 } from "./terminal-colors";
 
-export const AUTO_PALETTE_PREFERENCE: TerminalPalettePreference = { mode: "auto" };
-
 function isPlainObject(value: unknown): value is Record<string, unknown> {
     return typeof value === "object" && value !== null && !Array.isArray(value);
 }

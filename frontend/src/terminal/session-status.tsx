@@ -1,5 +1,5 @@
 // Status labels and the status face shared by the session tabs, tiles and tab bar.
-import { TtyFaceImage, type FaceMood } from "./tty-face";
+import { TtyFaceImage, type FaceMood } from "../common/tty-face";
 
 export type SessionStatus = "connecting" | "connected" | "disconnected" | "error";
 

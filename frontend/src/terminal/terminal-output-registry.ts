@@ -25,10 +25,3 @@ export function readTerminalOutput(sessionId: string, lines = 140): string {
         return "";
     }
 }
-
-export const TerminalOutputRegistry = {
-    register: registerTerminalOutput,
-    read: readTerminalOutput,
-    registerTerminalOutput,
-    readTerminalOutput,
-};

@@ -6,7 +6,7 @@ import { WebglAddon } from "@xterm/addon-webgl";
 import {
     acknowledgeOutput,
     errorText,
-    listenEvent,
+    managedSubscription,
     sshConnect,
     sshDisconnect,
     sshResize,
@@ -344,13 +344,13 @@ export class TerminalSession {
         event: K,
         handler: (payload: SshEventMap[K]) => void,
     ): Promise<void> {
-        const unlisten = await listenEvent(event, (payload) => {
+        const subscription = managedSubscription(event, (payload) => {
             if (this.m_disposed || !payload || payload.sessionId !== this.sessionId) return;
             handler(payload);
         });
-        // A subscription that completes after the view went away is released at once.
-        if (this.m_disposed) unlisten();
-        else this.m_unlisten.push(unlisten);
+        if (this.m_disposed) subscription.release();
+        else this.m_unlisten.push(subscription.release);
+        await subscription.ready;
     }
 
     private failConnect(error: unknown): void {

@@ -36,8 +36,6 @@ export function parseOsc7Path(text: string): string | null {
     return path === "" ? "/" : path;
 }
 
-export const Osc7PathParser = { parse: parseOsc7Path };
-
 type FromBase64 = (text: string, options: { lastChunkHandling: "strict" }) => Uint8Array;
 const STRICT_BASE64 = /^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$/;
 

@@ -7,7 +7,7 @@ import type { SessionStatus } from "./session-status";
 import type { TerminalPalette } from "./terminal-colors";
 import { TerminalSession, type LocalStatus, type SessionInputs } from "./terminal-session";
 import { buildTerminalTheme } from "./terminal-theme";
-import { TtyFaceImage } from "./tty-face";
+import { TtyFaceImage } from "../common/tty-face";
 import "./terminal.css";
 
 /** The fields of a terminal session record that the view uses. */

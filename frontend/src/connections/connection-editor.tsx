@@ -10,7 +10,7 @@ import {
     type ConnectionInput,
     type Folder,
 } from "../bridge/command-client";
-import { AppFace } from "../shell/app-face";
+import { TtyFaceImage } from "../common/tty-face";
 import {
     buildConnectionInput,
     filterPortInput,
@@ -19,7 +19,7 @@ import {
     type ConnectionDraft,
     type EditorForm,
 } from "./connection-editor-model";
-import { DialogError, ModalFrame } from "./modal-frame";
+import { DialogError, ModalFrame } from "../dialogs/modal-frame";
 
 export interface ConnectionEditorProps {
     mode: "create" | "edit";
@@ -295,7 +295,7 @@ export function ConnectionEditor(props: ConnectionEditorProps) {
                     </p>
                 </fieldset>
                 <footer className="modal-footer">
-                    <DialogError message={error} face={<AppFace mood="error" size={20} />} />
+                    <DialogError message={error} face={<TtyFaceImage mood="error" size={20} />} />
                     <button type="button" className="button ghost" disabled={disabled} onClick={props.onClose}>
                         取消
                     </button>

@@ -2,11 +2,11 @@
 import { useId, useState, type FormEvent } from "react";
 import { Check, Folder as FolderIcon, LoaderCircle } from "lucide-react";
 import { errorText, type Folder, type FolderInput } from "../bridge/command-client";
-import { FOLDER_PALETTE, resolveFolderColor } from "../connections/connection-display";
-import { AppFace } from "../shell/app-face";
-import { trimText } from "../shell/text-rules";
+import { FOLDER_PALETTE, resolveFolderColor } from "./connection-display";
+import { TtyFaceImage } from "../common/tty-face";
+import { trimText } from "../common/text-rules";
 import { validateFolderName } from "./connection-editor-model";
-import { DialogError, ModalFrame } from "./modal-frame";
+import { DialogError, ModalFrame } from "../dialogs/modal-frame";
 
 export interface FolderDialogProps {
     mode: "create" | "edit";
@@ -117,7 +117,7 @@ export function FolderDialog(props: FolderDialogProps) {
                     </div>
                 </div>
                 <footer className="modal-footer">
-                    <DialogError message={error} face={<AppFace mood="error" size={20} />} />
+                    <DialogError message={error} face={<TtyFaceImage mood="error" size={20} />} />
                     <button type="button" className="button ghost" disabled={busy} onClick={props.onClose}>
                         取消
                     </button>

@@ -79,5 +79,3 @@ export function TtyFaceImage(props: TtyFaceImageProps) {
         />
     );
 }
-
-/** The name the terminal views first used for the face image. */

@@ -2,6 +2,9 @@
 
 export type ToastTone = "success" | "error" | "info";
 
+/** How a view asks for a notification. */
+export type Notify = (message: string, tone?: ToastTone) => void;
+
 export interface Toast {
     id: number;
     message: string;

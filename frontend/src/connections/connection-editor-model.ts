@@ -1,6 +1,6 @@
 // Form rules of the connection editor: initial values, validation order and the input sent.
 import type { AuthType, Connection, ConnectionInput } from "../bridge/command-client";
-import { trimText } from "../shell/text-rules";
+import { trimText } from "../common/text-rules";
 
 export interface ConnectionDraft {
     name?: string;
