@@ -12,7 +12,7 @@ build_packages=(
   fonts-noto-cjk fonts-jetbrains-mono
 )
 test_packages=(
-  libgtest-dev xvfb xauth webkit2gtk-driver openssh-server openssh-sftp-server openssh-client
+  libgtest-dev clang-format xvfb xauth webkit2gtk-driver openssh-server openssh-sftp-server openssh-client
   gnome-keyring libsecret-tools dbus dbus-x11 libglib2.0-bin python3 xdotool xclip imagemagick procps
   x11-utils xsettingsd zsh fish python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 at-spi2-core openssl locales
   dropbear-bin python3-asyncssh

@@ -34,14 +34,14 @@ CommandArgs::CommandArgs(std::string command, Json args, std::vector<std::string
     : m_command(std::move(command)), m_args(std::move(args)), m_ill_formed(std::move(ill_formed)) {}
 
 std::optional<CommandError> CommandArgs::check_well_formed(std::string_view key) const {
-    for (const auto& bad : m_ill_formed) {
+    for (const auto &bad : m_ill_formed) {
         if (bad == key)
             return error(vaxel::fill(k_lone_surrogate, key, m_command));
     }
     return std::nullopt;
 }
 
-const Json* CommandArgs::find(std::string_view key) const {
+const Json *CommandArgs::find(std::string_view key) const {
     if (!m_args.is_object())
         return nullptr;
     auto it = m_args.find(key);
@@ -59,7 +59,7 @@ CommandError CommandArgs::invalid(std::string_view key, std::string_view expecte
 Result<std::string> CommandArgs::text(std::string_view key) const {
     if (auto bad = check_well_formed(key))
         return *bad;
-    const Json* value = find(key);
+    const Json *value = find(key);
     if (!value || value->is_null())
         return missing(key);
     if (!value->is_string())
@@ -70,7 +70,7 @@ Result<std::string> CommandArgs::text(std::string_view key) const {
 Result<std::optional<std::string>> CommandArgs::optional_text(std::string_view key) const {
     if (auto bad = check_well_formed(key))
         return *bad;
-    const Json* value = find(key);
+    const Json *value = find(key);
     if (!value || value->is_null())
         return std::optional<std::string>{};
     if (!value->is_string())
@@ -81,7 +81,7 @@ Result<std::optional<std::string>> CommandArgs::optional_text(std::string_view k
 Result<bool> CommandArgs::boolean(std::string_view key) const {
     if (auto bad = check_well_formed(key))
         return *bad;
-    const Json* value = find(key);
+    const Json *value = find(key);
     if (!value || value->is_null())
         return missing(key);
     if (!value->is_boolean())
@@ -95,7 +95,7 @@ Result<std::uint64_t> CommandArgs::count(std::string_view key, std::uint64_t max
                                          std::string_view expected) const {
     if (auto bad = check_well_formed(key))
         return *bad;
-    const Json* value = find(key);
+    const Json *value = find(key);
     if (!value || value->is_null())
         return missing(key);
     if (value->is_number_unsigned()) {
@@ -124,14 +124,14 @@ Result<std::uint32_t> CommandArgs::count32(std::string_view key) const {
 Result<std::vector<std::string>> CommandArgs::texts(std::string_view key) const {
     if (auto bad = check_well_formed(key))
         return *bad;
-    const Json* value = find(key);
+    const Json *value = find(key);
     if (!value || value->is_null())
         return missing(key);
     if (!value->is_array())
         return invalid(key, "an array of strings");
     std::vector<std::string> out;
     out.reserve(value->size());
-    for (const auto& item : *value) {
+    for (const auto &item : *value) {
         if (!item.is_string())
             return invalid(key, "an array of strings");
         out.push_back(item.get<std::string>());
@@ -155,7 +155,7 @@ Result<std::optional<std::string>> CommandArgs::optional_path(std::string_view k
 
 Result<std::vector<std::string>> CommandArgs::paths(std::string_view key) const {
     std::vector<std::string> values = TRY(texts(key));
-    for (const auto& value : values) {
+    for (const auto &value : values) {
         if (has_nul(value))
             return error(nul_refused_text(key, m_command));
     }
@@ -165,7 +165,7 @@ Result<std::vector<std::string>> CommandArgs::paths(std::string_view key) const 
 Result<Json> CommandArgs::record(std::string_view key) const {
     if (auto bad = check_well_formed(key))
         return *bad;
-    const Json* value = find(key);
+    const Json *value = find(key);
     if (!value)
         return missing(key);
     return *value;
@@ -277,7 +277,7 @@ private:
         // argument is a key that no command reads.
         if (depth < 2 || m_key1 != "args" || (depth == 2 && in_key) || m_key2.empty())
             return;
-        for (const auto& name : m_ill_formed) {
+        for (const auto &name : m_ill_formed) {
             if (name == m_key2)
                 return;
         }
@@ -310,7 +310,7 @@ Result<CallMessage> read_call_message(std::string_view text) {
     return out;
 }
 
-std::optional<OutputAck> read_output_ack(const Json& ack) {
+std::optional<OutputAck> read_output_ack(const Json &ack) {
     constexpr std::uint64_t k_max_safe = (std::uint64_t(1) << 53) - 1;
     if (!ack.is_object())
         return std::nullopt;

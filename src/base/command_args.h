@@ -21,7 +21,7 @@ public:
     // was read (see read_call_message); reading one of them fails with a text that names it.
     CommandArgs(std::string command, Json args, std::vector<std::string> ill_formed = {});
 
-    const std::string& command() const { return m_command; }
+    const std::string &command() const { return m_command; }
 
     Result<std::string> text(std::string_view key) const;
     // Absent and null both read as no value.
@@ -39,7 +39,7 @@ public:
     Result<Json> record(std::string_view key) const;
 
 private:
-    const Json* find(std::string_view key) const;
+    const Json *find(std::string_view key) const;
     std::optional<CommandError> check_well_formed(std::string_view key) const;
     CommandError missing(std::string_view key) const;
     CommandError invalid(std::string_view key, std::string_view expected) const;
@@ -89,6 +89,6 @@ struct OutputAck {
     std::string session_id;
     std::uint64_t bytes = 0;
 };
-std::optional<OutputAck> read_output_ack(const Json& ack);
+std::optional<OutputAck> read_output_ack(const Json &ack);
 
 } // namespace vaxel

@@ -2,7 +2,8 @@
 
 namespace vaxel {
 
-std::string fill_placeholders(std::string_view pattern, std::initializer_list<std::string_view> values) {
+std::string fill_placeholders(std::string_view pattern,
+                              std::initializer_list<std::string_view> values) {
     std::string out;
     out.reserve(pattern.size() + 32);
     auto next = values.begin();

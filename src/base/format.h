@@ -7,9 +7,10 @@
 
 namespace vaxel {
 
-std::string fill_placeholders(std::string_view pattern, std::initializer_list<std::string_view> values);
+std::string fill_placeholders(std::string_view pattern,
+                              std::initializer_list<std::string_view> values);
 
-template <typename... Args> std::string fill(std::string_view pattern, const Args&... values) {
+template <typename... Args> std::string fill(std::string_view pattern, const Args &...values) {
     return fill_placeholders(pattern, {std::string_view(values)...});
 }
 

@@ -20,11 +20,11 @@ public:
     Result(CommandError error) : m_data(std::in_place_index<1>, std::move(error)) {}
 
     bool has_value() const { return m_data.index() == 0; }
-    T& value() & { return std::get<0>(m_data); }
-    const T& value() const& { return std::get<0>(m_data); }
-    T&& value() && { return std::get<0>(std::move(m_data)); }
-    const CommandError& error() const& { return std::get<1>(m_data); }
-    CommandError&& error() && { return std::get<1>(std::move(m_data)); }
+    T &value() & { return std::get<0>(m_data); }
+    const T &value() const & { return std::get<0>(m_data); }
+    T &&value() && { return std::get<0>(std::move(m_data)); }
+    const CommandError &error() const & { return std::get<1>(m_data); }
+    CommandError &&error() && { return std::get<1>(std::move(m_data)); }
     T release_value() { return std::move(std::get<0>(m_data)); }
     CommandError release_error() { return std::move(std::get<1>(m_data)); }
 
@@ -39,7 +39,7 @@ public:
 
     bool has_value() const { return !m_failed; }
     void value() const {}
-    const CommandError& error() const& { return m_error; }
+    const CommandError &error() const & { return m_error; }
     CommandError release_error() { return std::move(m_error); }
     void release_value() {}
 
@@ -48,9 +48,15 @@ private:
     bool m_failed = false;
 };
 
-inline CommandError error(std::string message) { return CommandError{std::move(message)}; }
-inline CommandError error(std::string_view message) { return CommandError{std::string(message)}; }
-inline CommandError error(const char *message) { return CommandError{message}; }
+inline CommandError error(std::string message) {
+    return CommandError{std::move(message)};
+}
+inline CommandError error(std::string_view message) {
+    return CommandError{std::string(message)};
+}
+inline CommandError error(const char *message) {
+    return CommandError{message};
+}
 
 } // namespace vaxel
 

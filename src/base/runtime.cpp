@@ -14,9 +14,9 @@ unsigned worker_count() {
 // The blocking pool is larger than the worker pool: its threads mostly sit in system calls.
 Runtime::Runtime() : m_workers(worker_count()), m_blocking(worker_count() * 4) {}
 
-Runtime& Runtime::global() {
+Runtime &Runtime::global() {
     // Never destroyed: tasks still running at exit are dropped with the process.
-    static Runtime* runtime = new Runtime();
+    static Runtime *runtime = new Runtime();
     return *runtime;
 }
 

@@ -12,14 +12,14 @@ namespace vaxel {
 
 class Runtime {
 public:
-    static Runtime& global();
+    static Runtime &global();
 
-    asio::thread_pool& workers() { return m_workers; }
-    asio::thread_pool& blocking() { return m_blocking; }
+    asio::thread_pool &workers() { return m_workers; }
+    asio::thread_pool &blocking() { return m_blocking; }
     asio::any_io_executor executor() { return m_workers.get_executor(); }
 
-    template <typename F> void spawn(F&& task) { asio::post(m_workers, std::forward<F>(task)); }
-    template <typename F> void spawn_blocking(F&& task) {
+    template <typename F> void spawn(F &&task) { asio::post(m_workers, std::forward<F>(task)); }
+    template <typename F> void spawn_blocking(F &&task) {
         asio::post(m_blocking, std::forward<F>(task));
     }
 

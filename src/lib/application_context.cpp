@@ -32,8 +32,8 @@ ApplicationContext run_context_creation_thread() {
     pthread_t thread;
     int failed = pthread_create(
         &thread, &attributes,
-        [](void* out) -> void* {
-            static_cast<std::optional<ApplicationContext>*>(out)->emplace(
+        [](void *out) -> void * {
+            static_cast<std::optional<ApplicationContext> *>(out)->emplace(
                 build_application_context());
             return nullptr;
         },

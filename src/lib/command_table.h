@@ -11,7 +11,7 @@
 namespace vaxel {
 
 // A synchronous body runs on the main thread inside the call.
-using SyncBody = Result<Json> (*)(AppHandle& app, const CommandArgs& args);
+using SyncBody = Result<Json> (*)(AppHandle &app, const CommandArgs &args);
 // An asynchronous body runs as a task on the runtime and answers through the responder, once.
 using AsyncBody = void (*)(AppHandle app, CommandArgs args, Responder respond);
 
@@ -32,9 +32,9 @@ std::span<const CommandRow> command_table();
 
 // True when the name is a command: the call has been handed to its wrapper, which answers it
 // now or later. False otherwise; the call is then left unanswered for the shell to refuse.
-bool dispatch_command(AppHandle app, CommandCall& call);
+bool dispatch_command(AppHandle app, CommandCall &call);
 
 // The same over any table; tests use their own.
-bool dispatch_from(std::span<const CommandRow> table, AppHandle app, CommandCall& call);
+bool dispatch_from(std::span<const CommandRow> table, AppHandle app, CommandCall &call);
 
 } // namespace vaxel

@@ -11,8 +11,8 @@ namespace vaxel {
 
 namespace {
 
-const CommandRow* find_command(std::span<const CommandRow> table, std::string_view name) {
-    for (const auto& row : table) {
+const CommandRow *find_command(std::span<const CommandRow> table, std::string_view name) {
+    for (const auto &row : table) {
         if (row.name.size() == name.size() &&
             std::memcmp(row.name.data(), name.data(), name.size()) == 0)
             return &row;
@@ -27,10 +27,10 @@ CommandError escaped(std::string_view command, std::string_view what) {
 }
 
 // Runs a body and keeps any exception from crossing the dispatcher.
-template <typename F> void guarded_run(std::string_view name, const Responder& respond, F&& body) {
+template <typename F> void guarded_run(std::string_view name, const Responder &respond, F &&body) {
     try {
         body();
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         respond(escaped(name, e.what()));
     } catch (...) {
         respond(escaped(name, "unknown exception"));
@@ -39,12 +39,12 @@ template <typename F> void guarded_run(std::string_view name, const Responder& r
 
 } // namespace
 
-bool dispatch_command(AppHandle app, CommandCall& call) {
+bool dispatch_command(AppHandle app, CommandCall &call) {
     return dispatch_from(command_table(), app, call);
 }
 
-bool dispatch_from(std::span<const CommandRow> table, AppHandle app, CommandCall& call) {
-    const CommandRow* row = find_command(table, call.name);
+bool dispatch_from(std::span<const CommandRow> table, AppHandle app, CommandCall &call) {
+    const CommandRow *row = find_command(table, call.name);
     if (!row)
         return false;
     if (row->sync && row->runs_on == RunsOn::Default) {

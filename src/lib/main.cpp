@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     vaxel::start_http_client();
     vaxel::RunOptions options;
     for (int i = 1; i < argc; ++i) {

@@ -7,6 +7,6 @@ struct RunOptions {
     bool automation = false;
 };
 
-int run_application(const RunOptions& options);
+int run_application(const RunOptions &options);
 
 } // namespace vaxel

@@ -3,6 +3,8 @@
 
 namespace vaxel {
 
-std::unique_ptr<SecretStore> make_secret_store() { return make_libsecret_store(); }
+std::unique_ptr<SecretStore> make_secret_store() {
+    return make_libsecret_store();
+}
 
 } // namespace vaxel

@@ -215,7 +215,11 @@ std::string encode_extended(std::uint32_t id, std::string_view name,
 
 std::string encode_fsetstat(std::uint32_t id, std::string_view handle,
                             const SftpAttributes &attributes) {
-    return SftpWriter(sftp::Packet::Fsetstat).u32(id).string(handle).attributes(attributes).finish();
+    return SftpWriter(sftp::Packet::Fsetstat)
+        .u32(id)
+        .string(handle)
+        .attributes(attributes)
+        .finish();
 }
 
 Result<std::uint32_t> decode_version(const SftpMessage &message) {

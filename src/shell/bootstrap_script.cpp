@@ -215,10 +215,10 @@ constexpr std::string_view k_script = R"JS((function () {
 
 // Fills the markers in the order they stand in the script, each searched for after the value
 // before it, so a random key can never be taken for a marker.
-void fill_markers(std::string& text,
+void fill_markers(std::string &text,
                   std::initializer_list<std::pair<std::string_view, std::string>> values) {
     size_t from = 0;
-    for (const auto& [marker, value] : values) {
+    for (const auto &[marker, value] : values) {
         auto at = text.find(marker, from);
         if (at == std::string::npos)
             continue;

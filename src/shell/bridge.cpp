@@ -19,9 +19,9 @@ constexpr int k_page_errors_per_window = 10;
 constexpr gint64 k_page_error_window_us = 10 * G_USEC_PER_SEC;
 constexpr size_t k_page_error_max_bytes = 1000;
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+gboolean on_message(WebKitUserContentManager *, JSCValue *value, WebKitScriptMessageReply *reply,
                     gpointer self) {
-    return static_cast<GtkShell*>(self)->on_script_message(value, reply);
+    return static_cast<GtkShell *>(self)->on_script_message(value, reply);
 }
 
 // Compares without an early exit, so the time taken says nothing about the key.
@@ -38,31 +38,31 @@ bool same_key(std::string_view a, std::string_view b) {
 
 // Every answer travels as the JSON text {ok, value} or {ok, error}; the page unwraps it, so a
 // failure reaches the caller as a plain string.
-void reply_with(WebKitScriptMessageReply* reply, JSCContext* js, const Result<Json>& result) {
+void reply_with(WebKitScriptMessageReply *reply, JSCContext *js, const Result<Json> &result) {
     Json answer = result.has_value() ? Json{{"ok", true}, {"value", result.value()}}
                                      : Json{{"ok", false}, {"error", result.error().message}};
     std::string text = answer.dump(-1, ' ', false, Json::error_handler_t::replace);
-    JSCValue* out = jsc_value_new_string(js, text.c_str());
+    JSCValue *out = jsc_value_new_string(js, text.c_str());
     webkit_script_message_reply_return_value(reply, out);
     g_object_unref(out);
 }
 
-void GtkShell::install_bridge(WebKitUserContentManager* manager) {
+void GtkShell::install_bridge(WebKitUserContentManager *manager) {
     // Both scripts go only into the top frame of the app's own origin. The handler exists only
     // in the relay's world: no script of the page, and nothing in a subframe, can post to it.
-    const char* allow[] = {"vaxel://localhost/*", nullptr};
+    const char *allow[] = {"vaxel://localhost/*", nullptr};
     std::string world(k_bridge_world);
     std::string relay = make_relay_script(m_options.invoke_key);
     std::string bootstrap = make_bootstrap_script(
         m_delivery_key, "linux", m_options.automation ? Automation::On : Automation::Off);
-    WebKitUserScript* scripts[] = {
+    WebKitUserScript *scripts[] = {
         webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                         world.c_str(), allow, nullptr),
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(),
+                                         allow, nullptr),
         webkit_user_script_new(bootstrap.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr),
     };
-    for (WebKitUserScript* script : scripts) {
+    for (WebKitUserScript *script : scripts) {
         webkit_user_content_manager_add_script(manager, script);
         webkit_user_script_unref(script);
     }
@@ -73,14 +73,14 @@ void GtkShell::install_bridge(WebKitUserContentManager* manager) {
         manager, std::string(k_message_handler).c_str(), world.c_str());
 }
 
-gboolean GtkShell::on_script_message(JSCValue* value, WebKitScriptMessageReply* reply) {
-    JSCContext* js = jsc_value_get_context(value);
-    auto reply_now = [&](const Result<Json>& result) { reply_with(reply, js, result); };
+gboolean GtkShell::on_script_message(JSCValue *value, WebKitScriptMessageReply *reply) {
+    JSCContext *js = jsc_value_get_context(value);
+    auto reply_now = [&](const Result<Json> &result) { reply_with(reply, js, result); };
 
-    const char* page = webkit_web_view_get_uri(m_view);
+    const char *page = webkit_web_view_get_uri(m_view);
     CallMessage read;
     if (jsc_value_is_string(value)) {
-        gchar* text = jsc_value_to_string(value);
+        gchar *text = jsc_value_to_string(value);
         auto message = read_call_message(text ? text : "");
         g_free(text);
         if (!message.has_value()) {
@@ -89,14 +89,14 @@ gboolean GtkShell::on_script_message(JSCValue* value, WebKitScriptMessageReply* 
         }
         read = message.release_value();
     }
-    Json& message = read.value;
+    Json &message = read.value;
     if (message.is_discarded()) {
         reply_now(error("the call could not be read: it is not valid JSON"));
         return TRUE;
     }
     if (!page || !is_app_uri(page) || !message.is_object() || !message.contains("key") ||
         !message["key"].is_string() ||
-        !same_key(message["key"].get_ref<const std::string&>(), m_options.invoke_key)) {
+        !same_key(message["key"].get_ref<const std::string &>(), m_options.invoke_key)) {
         reply_now(error(std::string(k_refused)));
         return TRUE;
     }
@@ -109,7 +109,7 @@ gboolean GtkShell::on_script_message(JSCValue* value, WebKitScriptMessageReply* 
     }
     if (auto report = message.find("pageError"); report != message.end()) {
         if (report->is_string())
-            m_page_errors.report(report->get_ref<const std::string&>());
+            m_page_errors.report(report->get_ref<const std::string &>());
         reply_now(Json(nullptr));
         return TRUE;
     }
@@ -119,7 +119,7 @@ gboolean GtkShell::on_script_message(JSCValue* value, WebKitScriptMessageReply* 
         reply_now(error(std::string(k_refused)));
         return TRUE;
     }
-    std::string name = std::move(cmd->get_ref<std::string&>());
+    std::string name = std::move(cmd->get_ref<std::string &>());
     Json args = Json::object();
     if (auto given = message.find("args"); given != message.end())
         args = std::move(*given);
@@ -222,19 +222,19 @@ void PageEventSink::flush() {
     }
     script.append("]);");
 
-    auto* callbacks = new std::vector<std::function<void()>>();
-    for (auto& item : batch) {
+    auto *callbacks = new std::vector<std::function<void()>>();
+    for (auto &item : batch) {
         if (item.on_delivered)
             callbacks->push_back(std::move(item.on_delivered));
     }
     webkit_web_view_evaluate_javascript(
         m_view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer data) {
-            auto* done = static_cast<std::vector<std::function<void()>>*>(data);
-            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view),
+        [](GObject *view, GAsyncResult *result, gpointer data) {
+            auto *done = static_cast<std::vector<std::function<void()>> *>(data);
+            if (JSCValue *value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view),
                                                                              result, nullptr))
                 g_object_unref(value);
-            for (auto& callback : *done)
+            for (auto &callback : *done)
                 callback();
             delete done;
         },

@@ -11,36 +11,36 @@ namespace vaxel {
 namespace {
 
 struct PendingReply {
-    WebKitScriptMessageReply* reply;
-    JSCContext* js;
+    WebKitScriptMessageReply *reply;
+    JSCContext *js;
     bool multiple = false;
     std::string buttons;
 };
 
-PendingReply* keep(WebKitScriptMessageReply* reply, JSCContext* js) {
+PendingReply *keep(WebKitScriptMessageReply *reply, JSCContext *js) {
     webkit_script_message_reply_ref(reply);
     return new PendingReply{reply, JSC_CONTEXT(g_object_ref(js))};
 }
 
-void settle(PendingReply* pending, const Result<Json>& result) {
+void settle(PendingReply *pending, const Result<Json> &result) {
     reply_with(pending->reply, pending->js, result);
     webkit_script_message_reply_unref(pending->reply);
     g_object_unref(pending->js);
     delete pending;
 }
 
-std::string text_of(const Json& options, const char* key) {
+std::string text_of(const Json &options, const char *key) {
     auto it = options.find(key);
     return it != options.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-bool flag_of(const Json& options, const char* key) {
+bool flag_of(const Json &options, const char *key) {
     auto it = options.find(key);
     return it != options.end() && it->is_boolean() && it->get<bool>();
 }
 
 // "png" becomes "*.[pP][nN][gG]", so the filter matches any letter case.
-std::string any_case_pattern(const std::string& extension) {
+std::string any_case_pattern(const std::string &extension) {
     std::string pattern = "*.";
     for (char c : extension) {
         char lower = char(g_ascii_tolower(c)), upper = char(g_ascii_toupper(c));
@@ -60,17 +60,17 @@ std::string any_case_pattern(const std::string& extension) {
     return pattern;
 }
 
-void add_filters(GtkFileChooser* chooser, const Json& options) {
+void add_filters(GtkFileChooser *chooser, const Json &options) {
     auto filters = options.find("filters");
     if (filters == options.end() || !filters->is_array())
         return;
-    for (const auto& item : *filters) {
+    for (const auto &item : *filters) {
         if (!item.is_object())
             continue;
-        GtkFileFilter* filter = gtk_file_filter_new();
+        GtkFileFilter *filter = gtk_file_filter_new();
         gtk_file_filter_set_name(filter, text_of(item, "name").c_str());
         if (auto exts = item.find("extensions"); exts != item.end() && exts->is_array()) {
-            for (const auto& ext : *exts) {
+            for (const auto &ext : *exts) {
                 if (!ext.is_string())
                     continue;
                 std::string e = ext.get<std::string>();
@@ -81,15 +81,15 @@ void add_filters(GtkFileChooser* chooser, const Json& options) {
     }
 }
 
-void apply_default_path(GtkFileChooser* chooser, const std::string& path, bool saving) {
+void apply_default_path(GtkFileChooser *chooser, const std::string &path, bool saving) {
     if (path.empty())
         return;
     if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
         gtk_file_chooser_set_current_folder(chooser, path.c_str());
         return;
     }
-    gchar* dir = g_path_get_dirname(path.c_str());
-    gchar* base = g_path_get_basename(path.c_str());
+    gchar *dir = g_path_get_dirname(path.c_str());
+    gchar *base = g_path_get_basename(path.c_str());
     if (g_path_is_absolute(path.c_str()))
         gtk_file_chooser_set_current_folder(chooser, dir);
     if (saving)
@@ -100,20 +100,20 @@ void apply_default_path(GtkFileChooser* chooser, const std::string& path, bool s
     g_free(base);
 }
 
-void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-    auto* pending = static_cast<PendingReply*>(data);
+void on_chooser_response(GtkNativeDialog *dialog, gint response, gpointer data) {
+    auto *pending = static_cast<PendingReply *>(data);
     Json result = nullptr;
     if (response == GTK_RESPONSE_ACCEPT) {
-        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+        GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
         if (pending->multiple) {
             result = Json::array();
-            GSList* names = gtk_file_chooser_get_filenames(chooser);
-            for (GSList* it = names; it; it = it->next) {
-                result.push_back(static_cast<const char*>(it->data));
+            GSList *names = gtk_file_chooser_get_filenames(chooser);
+            for (GSList *it = names; it; it = it->next) {
+                result.push_back(static_cast<const char *>(it->data));
                 g_free(it->data);
             }
             g_slist_free(names);
-        } else if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
+        } else if (gchar *name = gtk_file_chooser_get_filename(chooser)) {
             result = name;
             g_free(name);
         }
@@ -122,8 +122,8 @@ void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) 
     g_object_unref(dialog);
 }
 
-void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
-    auto* pending = static_cast<PendingReply*>(data);
+void on_message_response(GtkDialog *dialog, gint response, gpointer data) {
+    auto *pending = static_cast<PendingReply *>(data);
     bool ok = response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES;
     settle(pending, Json(ok ? "Ok" : "Cancel"));
     gtk_widget_destroy(GTK_WIDGET(dialog));
@@ -131,9 +131,9 @@ void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
 
 } // namespace
 
-void GtkShell::run_shell_function(std::string_view name, const Json& args,
-                                  WebKitScriptMessageReply* reply, JSCContext* js) {
-    const auto& allowed = m_context.allowed_shell_functions;
+void GtkShell::run_shell_function(std::string_view name, const Json &args,
+                                  WebKitScriptMessageReply *reply, JSCContext *js) {
+    const auto &allowed = m_context.allowed_shell_functions;
     if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
         reply_with(reply, js, error(fill("{} not allowed on window main", name)));
         return;
@@ -149,9 +149,9 @@ void GtkShell::run_shell_function(std::string_view name, const Json& args,
                                       : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                   : GTK_FILE_CHOOSER_ACTION_OPEN;
         std::string title = text_of(options, "title");
-        GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        GtkFileChooserNative *dialog = gtk_file_chooser_native_new(
             title.c_str(), m_window, action, saving ? "保存" : "打开", "取消");
-        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+        GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
         bool multiple = !saving && flag_of(options, "multiple");
         gtk_file_chooser_set_select_multiple(chooser, multiple);
         if (saving)
@@ -159,7 +159,7 @@ void GtkShell::run_shell_function(std::string_view name, const Json& args,
         add_filters(chooser, options);
         apply_default_path(chooser, text_of(options, "defaultPath"), saving);
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-        PendingReply* pending = keep(reply, js);
+        PendingReply *pending = keep(reply, js);
         pending->multiple = multiple;
         g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), pending);
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
@@ -176,12 +176,12 @@ void GtkShell::run_shell_function(std::string_view name, const Json& args,
                               : kind == "warning" ? GTK_MESSAGE_WARNING
                               : ok_cancel         ? GTK_MESSAGE_QUESTION
                                                   : GTK_MESSAGE_INFO;
-        GtkWidget* dialog = gtk_message_dialog_new(m_window, GTK_DIALOG_MODAL, type,
-                                                   ok_cancel ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK,
-                                                   "%s", message.c_str());
+        GtkWidget *dialog = gtk_message_dialog_new(
+            m_window, GTK_DIALOG_MODAL, type, ok_cancel ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK,
+            "%s", message.c_str());
         gtk_window_set_title(GTK_WINDOW(dialog), title.empty() ? "Vaxel SSH" : title.c_str());
         gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-        PendingReply* pending = keep(reply, js);
+        PendingReply *pending = keep(reply, js);
         g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), pending);
         gtk_widget_show(dialog);
         return;

@@ -10,7 +10,7 @@ namespace vaxel {
 
 struct EmbeddedFile {
     std::string_view path; // "/index.html", "/assets/..."
-    const std::uint8_t* data;
+    const std::uint8_t *data;
     std::size_t size;          // compressed
     std::size_t original_size; // after decompression
 };

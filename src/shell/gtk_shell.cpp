@@ -10,8 +10,8 @@ namespace vaxel {
 
 namespace {
 
-std::string under(const char* base, std::string_view leaf) {
-    gchar* path = g_build_filename(base, std::string(k_app_identifier).c_str(),
+std::string under(const char *base, std::string_view leaf) {
+    gchar *path = g_build_filename(base, std::string(k_app_identifier).c_str(),
                                    std::string(leaf).c_str(), nullptr);
     std::string out(path);
     g_free(path);
@@ -21,7 +21,7 @@ std::string under(const char* base, std::string_view leaf) {
 // The web view's folders hold the preferences and the background image: only the user may
 // read them. WebKit makes its own folders and files with the process's file mode mask, so the
 // folders are made private here first, and what earlier runs left readable is tightened.
-void make_private_tree(const std::string& root, const std::string& app_folder) {
+void make_private_tree(const std::string &root, const std::string &app_folder) {
     g_mkdir_with_parents(root.c_str(), 0700);
     ::chmod(app_folder.c_str(), 0700);
     std::vector<std::string> folders{root};
@@ -29,10 +29,10 @@ void make_private_tree(const std::string& root, const std::string& app_folder) {
         std::string folder = std::move(folders.back());
         folders.pop_back();
         ::chmod(folder.c_str(), 0700);
-        GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
+        GDir *dir = g_dir_open(folder.c_str(), 0, nullptr);
         if (!dir)
             continue;
-        while (const char* name = g_dir_read_name(dir)) {
+        while (const char *name = g_dir_read_name(dir)) {
             std::string path = folder + "/" + name;
             struct stat info {};
             if (::lstat(path.c_str(), &info) != 0)
@@ -46,7 +46,7 @@ void make_private_tree(const std::string& root, const std::string& app_folder) {
     }
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+gboolean on_decide_policy(WebKitWebView *, WebKitPolicyDecision *decision,
                           WebKitPolicyDecisionType type, gpointer) {
     // The page (and the invoke key in it) never leaves the app's origin: a dropped file, a
     // link or a script cannot navigate elsewhere or open another window.
@@ -55,9 +55,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         return TRUE;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-        auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
-        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        auto *nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction *action =
+            webkit_navigation_policy_decision_get_navigation_action(nav);
+        const char *uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         if (!uri || !is_app_uri(uri)) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
@@ -66,8 +67,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     return FALSE;
 }
 
-gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
-    const char* uri = webkit_web_view_get_uri(view);
+gboolean on_permission_request(WebKitWebView *view, WebKitPermissionRequest *request, gpointer) {
+    const char *uri = webkit_web_view_get_uri(view);
     if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) && uri && is_app_uri(uri))
         webkit_permission_request_allow(request);
     else
@@ -75,16 +76,16 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
     return TRUE;
 }
 
-WebKitWebView* on_create_view(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+WebKitWebView *on_create_view(WebKitWebView *, WebKitNavigationAction *, gpointer) {
     return nullptr;
 }
 
-WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self) {
-    return static_cast<GtkShell*>(self)->view();
+WebKitWebView *on_automation_create_view(WebKitAutomationSession *, gpointer self) {
+    return static_cast<GtkShell *>(self)->view();
 }
 
-void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-    WebKitApplicationInfo* info = webkit_application_info_new();
+void on_automation_started(WebKitWebContext *, WebKitAutomationSession *session, gpointer self) {
+    WebKitApplicationInfo *info = webkit_application_info_new();
     webkit_application_info_set_name(info, "Vaxel SSH");
     webkit_application_info_set_version(info, 0, 9, 2);
     webkit_automation_session_set_application_info(session, info);
@@ -92,25 +93,24 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), self);
 }
 
-void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    static_cast<GtkShell*>(self)->on_load_changed(event);
+void load_changed(WebKitWebView *, WebKitLoadEvent event, gpointer self) {
+    static_cast<GtkShell *>(self)->on_load_changed(event);
 }
 
-void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
-    static_cast<GtkShell*>(self)->on_web_process_terminated();
+void web_process_terminated(WebKitWebView *, WebKitWebProcessTerminationReason, gpointer self) {
+    static_cast<GtkShell *>(self)->on_web_process_terminated();
 }
 
-void serve_request(WebKitURISchemeRequest* request, gpointer self) {
-    static_cast<GtkShell*>(self)->serve(request);
+void serve_request(WebKitURISchemeRequest *request, gpointer self) {
+    static_cast<GtkShell *>(self)->serve(request);
 }
-
 
 // A minimised window would otherwise slow the page's timers, and with them the terminal's
 // writes, until flow control holds a busy remote program back.
-void disable_hidden_page_timer_throttling(WebKitSettings* settings) {
-    WebKitFeatureList* features = webkit_settings_get_all_features();
+void disable_hidden_page_timer_throttling(WebKitSettings *settings) {
+    WebKitFeatureList *features = webkit_settings_get_all_features();
     for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        WebKitFeature *feature = webkit_feature_list_get(features, i);
         if (std::string_view(webkit_feature_get_identifier(feature)) ==
             "HiddenPageDOMTimerThrottling")
             webkit_settings_set_feature_enabled(settings, feature, FALSE);
@@ -134,9 +134,9 @@ Result<void> GtkWindowPort::set_icon_rgba(std::span<const std::uint8_t> rgba, in
                                           int height) {
     if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4)
         return error("icon image has the wrong size");
-    GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, width,
-                                                  height, width * 4);
+    GBytes *bytes = g_bytes_new(rgba.data(), rgba.size());
+    GdkPixbuf *pixbuf =
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, width, height, width * 4);
     g_bytes_unref(bytes);
     if (!pixbuf)
         return error("icon image could not be made");
@@ -145,13 +145,13 @@ Result<void> GtkWindowPort::set_icon_rgba(std::span<const std::uint8_t> rgba, in
     return {};
 }
 
-GtkShell::GtkShell(const ApplicationContext& context, ShellOptions options, ShellHost& host)
+GtkShell::GtkShell(const ApplicationContext &context, ShellOptions options, ShellHost &host)
     : m_context(context), m_options(std::move(options)), m_host(host) {}
 
 GtkShell::~GtkShell() = default;
 
-Result<std::unique_ptr<Shell>> Shell::create(const ApplicationContext& context,
-                                             ShellOptions options, ShellHost& host) {
+Result<std::unique_ptr<Shell>> Shell::create(const ApplicationContext &context,
+                                             ShellOptions options, ShellHost &host) {
     if (!gtk_init_check(nullptr, nullptr))
         return error("cannot open the display (is DISPLAY set?)");
     auto shell = std::make_unique<GtkShell>(context, std::move(options), host);
@@ -159,20 +159,20 @@ Result<std::unique_ptr<Shell>> Shell::create(const ApplicationContext& context,
     return std::unique_ptr<Shell>(std::move(shell));
 }
 
-WebKitWebContext* GtkShell::make_web_context() {
+WebKitWebContext *GtkShell::make_web_context() {
     // A persistent data manager under the user's data folder keeps local storage across runs.
     std::string data_dir = under(g_get_user_data_dir(), "webview");
     std::string cache_dir = under(g_get_user_cache_dir(), "webview");
     make_private_tree(data_dir, under(g_get_user_data_dir(), ""));
     make_private_tree(cache_dir, under(g_get_user_cache_dir(), ""));
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(),
-        nullptr);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    WebKitWebsiteDataManager *data =
+        webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                        "base-cache-directory", cache_dir.c_str(), nullptr);
+    WebKitWebContext *context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
 
     webkit_web_context_register_uri_scheme(context, "vaxel", serve_request, this, nullptr);
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    WebKitSecurityManager *security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "vaxel");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "vaxel");
 
@@ -184,7 +184,7 @@ WebKitWebContext* GtkShell::make_web_context() {
 }
 
 void GtkShell::build_window() {
-    const WindowConfig& config = m_context.main_window;
+    const WindowConfig &config = m_context.main_window;
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(m_window, config.title.c_str());
     gtk_window_set_default_size(m_window, config.width, config.height);
@@ -197,9 +197,9 @@ void GtkShell::build_window() {
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
                  config.dark ? TRUE : FALSE, nullptr);
     if (!m_context.default_icon_png.empty()) {
-        GInputStream* stream = g_memory_input_stream_new_from_data(
+        GInputStream *stream = g_memory_input_stream_new_from_data(
             m_context.default_icon_png.data(), gssize(m_context.default_icon_png.size()), nullptr);
-        if (GdkPixbuf* icon = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr)) {
+        if (GdkPixbuf *icon = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr)) {
             gtk_window_set_icon(m_window, icon);
             g_object_unref(icon);
         }
@@ -214,10 +214,10 @@ Result<void> GtkShell::build() {
     // file mode mask they start with: what they write is then the user's alone.
     m_saved_mask = ::umask(077);
     m_web_context = make_web_context();
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    WebKitUserContentManager *content = webkit_user_content_manager_new();
     install_bridge(content);
 
-    WebKitSettings* settings = webkit_settings_new();
+    WebKitSettings *settings = webkit_settings_new();
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_webgl(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);

@@ -19,24 +19,24 @@ inline constexpr std::string_view k_app_origin = "vaxel://localhost";
 // True when the URI belongs to the app's own page.
 bool is_app_uri(std::string_view uri);
 
-void reply_with(WebKitScriptMessageReply* reply, JSCContext* js, const Result<Json>& result);
+void reply_with(WebKitScriptMessageReply *reply, JSCContext *js, const Result<Json> &result);
 
 class GtkWindowPort final : public WindowPort {
 public:
-    explicit GtkWindowPort(GtkWindow* window) : m_window(window) {}
+    explicit GtkWindowPort(GtkWindow *window) : m_window(window) {}
     void set_title(std::string_view title) override;
     Result<void> set_icon_rgba(std::span<const std::uint8_t> rgba, int width, int height) override;
-    GtkWindow* window() const { return m_window; }
+    GtkWindow *window() const { return m_window; }
 
 private:
-    GtkWindow* m_window;
+    GtkWindow *m_window;
 };
 
 // Events are queued from any thread and handed to the page by the main thread, several in one
 // script evaluation, in the order emitted.
 class PageEventSink final : public EventSink {
 public:
-    void attach(WebKitWebView* view, std::string delivery_key) {
+    void attach(WebKitWebView *view, std::string delivery_key) {
         m_view = view;
         m_delivery_key = std::move(delivery_key);
     }
@@ -49,7 +49,7 @@ private:
     };
     void flush();
 
-    WebKitWebView* m_view = nullptr;
+    WebKitWebView *m_view = nullptr;
     std::string m_delivery_key;
     std::mutex m_mutex;
     std::vector<Pending> m_pending;
@@ -70,45 +70,45 @@ private:
 
 class GtkShell final : public Shell {
 public:
-    GtkShell(const ApplicationContext& context, ShellOptions options, ShellHost& host);
+    GtkShell(const ApplicationContext &context, ShellOptions options, ShellHost &host);
     ~GtkShell() override;
 
     Result<void> build();
-    EventSink& events() override { return m_events; }
+    EventSink &events() override { return m_events; }
     void run() override;
 
     // Bridge (bridge.cpp)
-    void install_bridge(WebKitUserContentManager* manager);
-    gboolean on_script_message(JSCValue* value, WebKitScriptMessageReply* reply);
+    void install_bridge(WebKitUserContentManager *manager);
+    gboolean on_script_message(JSCValue *value, WebKitScriptMessageReply *reply);
 
     // Shell functions (dialogs.cpp)
-    void run_shell_function(std::string_view name, const Json& args,
-                            WebKitScriptMessageReply* reply, JSCContext* js);
+    void run_shell_function(std::string_view name, const Json &args,
+                            WebKitScriptMessageReply *reply, JSCContext *js);
 
     // Files dropped from other programs (file_drop.cpp)
     void install_file_drop();
 
     // Served files (asset_scheme.cpp)
-    void serve(WebKitURISchemeRequest* request);
+    void serve(WebKitURISchemeRequest *request);
 
-    GtkWindow* window() const { return m_window; }
-    WebKitWebView* view() const { return m_view; }
+    GtkWindow *window() const { return m_window; }
+    WebKitWebView *view() const { return m_view; }
 
     void on_load_changed(WebKitLoadEvent event);
     void on_web_process_terminated();
 
 private:
-    WebKitWebContext* make_web_context();
+    WebKitWebContext *make_web_context();
     void build_window();
 
-    const ApplicationContext& m_context;
+    const ApplicationContext &m_context;
     ShellOptions m_options;
     std::string m_delivery_key = make_invoke_key(); // known to the page's bootstrap alone
-    ShellHost& m_host;
+    ShellHost &m_host;
     PageEventSink m_events;
-    GtkWindow* m_window = nullptr;
-    WebKitWebView* m_view = nullptr;
-    WebKitWebContext* m_web_context = nullptr;
+    GtkWindow *m_window = nullptr;
+    WebKitWebView *m_view = nullptr;
+    WebKitWebContext *m_web_context = nullptr;
     std::unique_ptr<GtkWindowPort> m_window_port;
     PageErrorLog m_page_errors;
     std::optional<mode_t> m_saved_mask;

@@ -6,11 +6,13 @@ namespace vaxel {
 
 namespace {
 gboolean run_task(gpointer data) {
-    auto* task = static_cast<std::function<void()>*>(data);
+    auto *task = static_cast<std::function<void()> *>(data);
     (*task)();
     return G_SOURCE_REMOVE;
 }
-void free_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void free_task(gpointer data) {
+    delete static_cast<std::function<void()> *>(data);
+}
 } // namespace
 
 void post_to_main(std::function<void()> task) {

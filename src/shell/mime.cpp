@@ -30,7 +30,7 @@ std::string_view mime_type_for_path(std::string_view path) {
     if (dot == std::string_view::npos)
         return "application/octet-stream";
     auto ext = name.substr(dot);
-    for (const auto& [suffix, type] : k_types) {
+    for (const auto &[suffix, type] : k_types) {
         if (suffix.size() != ext.size())
             continue;
         bool same = true;

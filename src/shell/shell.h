@@ -19,9 +19,9 @@ class ShellHost {
 public:
     virtual ~ShellHost() = default;
     // The start-up hook: the window exists, no command has been delivered yet.
-    virtual void on_window_created(WindowPort& window, EventSink& events) = 0;
+    virtual void on_window_created(WindowPort &window, EventSink &events) = 0;
     // A command call of the page with the right key. False: no such command.
-    virtual bool invoke(CommandCall& call, WindowPort* window) = 0;
+    virtual bool invoke(CommandCall &call, WindowPort *window) = 0;
     // The page has written this many bytes of a session's output.
     virtual void on_output_written(std::string_view session_id, std::uint64_t bytes) = 0;
     // The page that made the calls is gone: it was reloaded or its web process ended.
@@ -36,11 +36,11 @@ struct ShellOptions {
 class Shell {
 public:
     // Fails when the window cannot be built (no display, for example).
-    static Result<std::unique_ptr<Shell>> create(const ApplicationContext& context,
-                                                 ShellOptions options, ShellHost& host);
+    static Result<std::unique_ptr<Shell>> create(const ApplicationContext &context,
+                                                 ShellOptions options, ShellHost &host);
     virtual ~Shell() = default;
 
-    virtual EventSink& events() = 0;
+    virtual EventSink &events() = 0;
     // Runs the event loop until the window closes.
     virtual void run() = 0;
 };

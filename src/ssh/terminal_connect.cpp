@@ -72,9 +72,11 @@ private:
         TerminalSize size = terminal_size(m_request.cols, m_request.rows);
         TerminalHandler handler{m_app, m_request.session_id, m_connection.host, m_connection.port};
         TRY(check_cancel());
-        m_ssh = TRY(open_ssh_transport(
-            m_connection, terminal_host_key_check(handler, m_limits.host_key_wait, m_cancel),
-            terminal_sequence_texts(), m_limits, m_cancel).ssh);
+        m_ssh = TRY(
+            open_ssh_transport(m_connection,
+                               terminal_host_key_check(handler, m_limits.host_key_wait, m_cancel),
+                               terminal_sequence_texts(), m_limits, m_cancel)
+                .ssh);
         ssh_session session = m_ssh.get();
         TRY(check_cancel());
         emit_ssh_status(m_app, m_request.session_id, "connecting",

@@ -9,10 +9,10 @@
 namespace vaxel {
 
 struct AppHandle {
-    AppState* state = nullptr;
-    SecretStore* secrets = nullptr;
-    EventSink* events = nullptr;
-    WindowPort* window = nullptr; // null when the caller is not a window's page
+    AppState *state = nullptr;
+    SecretStore *secrets = nullptr;
+    EventSink *events = nullptr;
+    WindowPort *window = nullptr; // null when the caller is not a window's page
 };
 
 } // namespace vaxel

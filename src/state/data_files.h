@@ -52,7 +52,8 @@ public:
 
     // The file's JSON; nullopt for a missing or blank file. Texts: "无法读取数据文件 {}：{}"
     // and "无法解析数据文件 {}：{}".
-    Result<std::optional<Json>> read_json(TopLevelDuplicates top = TopLevelDuplicates::Refuse) const;
+    Result<std::optional<Json>>
+    read_json(TopLevelDuplicates top = TopLevelDuplicates::Refuse) const;
 
     // A file that could not be read (or was skipped) is moved aside on its first write
     // ("<name>.unreadable-<unix ms>") instead of destroying what it held.

@@ -28,9 +28,8 @@ bool is_hex_folder_color(std::string_view color) {
 }
 
 bool folder_exists(AppState &state, std::string_view id) {
-    return state.folders.with([&](const std::vector<Folder> &list) {
-        return find_by_id(list, id) != nullptr;
-    });
+    return state.folders.with(
+        [&](const std::vector<Folder> &list) { return find_by_id(list, id) != nullptr; });
 }
 
 Result<void> write_folders_file(const std::vector<Folder> &list) {

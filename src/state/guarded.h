@@ -9,11 +9,11 @@ namespace vaxel {
 
 template <typename T> class Guarded {
 public:
-    template <typename F> decltype(auto) with(F&& f) {
+    template <typename F> decltype(auto) with(F &&f) {
         std::lock_guard lock(m_mutex);
         return std::forward<F>(f)(m_value);
     }
-    template <typename F> decltype(auto) with(F&& f) const {
+    template <typename F> decltype(auto) with(F &&f) const {
         std::lock_guard lock(m_mutex);
         return std::forward<F>(f)(m_value);
     }

@@ -121,7 +121,8 @@ public:
         std::string secret(bytes ? bytes : "", bytes ? length : 0);
         secret_value_unref(value);
         if (!is_valid_utf8(secret))
-            return error(fill(state_text::store_read_failed, "the stored secret is not valid UTF-8"));
+            return error(
+                fill(state_text::store_read_failed, "the stored secret is not valid UTF-8"));
         return std::optional<std::string>(std::move(secret));
     }
 
@@ -149,8 +150,8 @@ public:
             return;
         GError *e = nullptr;
         CallDeadline deadline;
-        secret_service_clear_sync(entry.service, schema(), entry.attributes,
-                                  deadline.cancellable(), &e);
+        secret_service_clear_sync(entry.service, schema(), entry.attributes, deadline.cancellable(),
+                                  &e);
         // No error and FALSE means there was nothing to delete.
         if (e)
             log_line(vaxel::fill(state_text::store_delete_failed_log, kind, take_message(e)));

@@ -8,7 +8,7 @@ namespace {
 enum class Kind { Text, OptionalText, Boolean, Count16, Count32, Texts, Record };
 
 // Reads `key` of the given kind; returns the value as JSON or the error text prefixed by "!".
-Json read(Kind kind, const Json& args) {
+Json read(Kind kind, const Json &args) {
     CommandArgs reader("ssh_resize", args);
     auto as_json = [](auto result) -> Json {
         if (!result.has_value())
@@ -40,9 +40,9 @@ Json read(Kind kind, const Json& args) {
 
 TEST(CommandArgs, DecodesEachKindByTheTable) {
     struct Case {
-        const char* name;
+        const char *name;
         Kind kind;
-        const char* args;
+        const char *args;
         Json expected; // a string starting with "!" means refused
     };
     const Json refused = "!";
@@ -79,7 +79,7 @@ TEST(CommandArgs, DecodesEachKindByTheTable) {
         {"unknown keys ignored", Kind::Text, R"({"v":"ok","extra":[1,2]})", "ok"},
         {"arguments not an object", Kind::Text, R"([1])", refused},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Json got = read(c.kind, Json::parse(c.args));
         if (c.expected == refused) {
@@ -120,7 +120,7 @@ std::string nested(int levels) {
 
 TEST(CallMessage, NestingIsRefusedBeforeParsing) {
     struct Case {
-        const char* name;
+        const char *name;
         std::string text;
         bool refused;
     };
@@ -134,7 +134,7 @@ TEST(CallMessage, NestingIsRefusedBeforeParsing) {
         {"escaped quote keeps the string open", R"({"v":"\"[[[[[[[[[[[[[[[["})", false},
         {"a chat request", R"({"args":{"request":{"messages":[{"role":"user"}]}}})", false},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto read = read_call_message(c.text);
         EXPECT_EQ(!read.has_value(), c.refused);
@@ -148,8 +148,8 @@ TEST(CallMessage, NestingIsRefusedBeforeParsing) {
 
 TEST(CallMessage, LoneSurrogatesNameTheirArgument) {
     struct Case {
-        const char* name;
-        const char* text;
+        const char *name;
+        const char *text;
         std::vector<std::string> ill_formed;
         std::string data; // args.data after reading, when it is a string
     };
@@ -173,11 +173,11 @@ TEST(CallMessage, LoneSurrogatesNameTheirArgument) {
         {"outside args", R"({"cmd":"x\ud800","args":{"data":"ok"}})", {}, "ok"},
         {"in an argument's name", R"({"args":{"d\ud800":"v","data":"ok"}})", {}, "ok"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto read = read_call_message(c.text);
         ASSERT_TRUE(read.has_value());
-        const Json& value = read.value().value;
+        const Json &value = read.value().value;
         ASSERT_TRUE(value.is_object()) << c.text;
         EXPECT_EQ(read.value().ill_formed_args, c.ill_formed);
         EXPECT_EQ(value["args"]["data"], c.data);
@@ -193,8 +193,8 @@ TEST(CallMessage, LoneSurrogatesNameTheirArgument) {
 
 TEST(OutputAck, OnlyWholeNumbersInRange) {
     struct Case {
-        const char* name;
-        const char* ack;
+        const char *name;
+        const char *ack;
         std::optional<std::uint64_t> bytes;
     };
     const Case cases[] = {
@@ -209,7 +209,7 @@ TEST(OutputAck, OnlyWholeNumbersInRange) {
         {"no session", R"({"bytes":4096})", std::nullopt},
         {"not an object", R"([4096])", std::nullopt},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto ack = read_output_ack(Json::parse(c.ack));
         ASSERT_EQ(ack.has_value(), c.bytes.has_value());

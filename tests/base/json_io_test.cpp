@@ -46,8 +46,8 @@ TEST(JsonIo, NestingIsLimitedBeforeTheDocumentIsBuilt) {
         EXPECT_NE(parsed.error().message.find("nesting deeper than 64 levels"), std::string::npos)
             << parsed.error().message;
     }
-    EXPECT_FALSE(parse_json_strict("{\"a\":" + nested(10) + "}", TopLevelDuplicates::Refuse, 8)
-                     .has_value());
+    EXPECT_FALSE(
+        parse_json_strict("{\"a\":" + nested(10) + "}", TopLevelDuplicates::Refuse, 8).has_value());
 }
 
 TEST(JsonIo, KeysKeepTheirOrder) {

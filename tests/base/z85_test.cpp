@@ -18,7 +18,7 @@ TEST(Z85, EncodesKnownVectors) {
         {std::vector<std::uint8_t>(16, 0x00), "00000000000000000000"},
         {std::vector<std::uint8_t>(16, 0xFF), "%nSc0%nSc0%nSc0%nSc0"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(z85_encode(c.bytes), c.text);
     }

@@ -22,7 +22,7 @@ using vaxel::Json;
 
 class Output {
 public:
-    void line(const Json& value) {
+    void line(const Json &value) {
         std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
         text.push_back('\n');
         std::lock_guard lock(m_mutex);
@@ -35,7 +35,7 @@ private:
 };
 
 // The byte count that a base64 text stands for, without decoding it.
-std::uint64_t decoded_size(const std::string& text) {
+std::uint64_t decoded_size(const std::string &text) {
     if (text.size() < 4)
         return 0;
     std::uint64_t size = text.size() / 4 * 3;
@@ -46,7 +46,7 @@ std::uint64_t decoded_size(const std::string& text) {
 
 class StdoutEvents final : public vaxel::EventSink {
 public:
-    explicit StdoutEvents(Output& out) : m_out(out) {}
+    explicit StdoutEvents(Output &out) : m_out(out) {}
     void emit(std::string_view event, Json payload, std::function<void()> on_delivered) override {
         std::string session_id;
         std::uint64_t written = 0;
@@ -65,7 +65,7 @@ public:
     std::function<void(std::string_view, std::uint64_t)> on_written;
 
 private:
-    Output& m_out;
+    Output &m_out;
 };
 
 class Outstanding {
@@ -92,7 +92,7 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     vaxel::start_http_client();
     bool memory_secrets = false;
     for (int i = 1; i < argc; ++i) {
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
             out.line(Json{{"id", nullptr}, {"ok", false}, {"error", read.error().message}});
             continue;
         }
-        Json& request = read.value().value;
+        Json &request = read.value().value;
         if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
             out.line(Json{{"id", request.is_object() && request.contains("id") ? request["id"]
                                                                                : Json(nullptr)},
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         outstanding.add();
         auto answered = std::make_shared<std::atomic<bool>>(false);
         vaxel::CommandCall call{
-            std::move(request["cmd"].get_ref<std::string&>()), std::move(args),
+            std::move(request["cmd"].get_ref<std::string &>()), std::move(args),
             [&out, &outstanding, id, answered](vaxel::Result<Json> result) {
                 if (answered->exchange(true))
                     return;

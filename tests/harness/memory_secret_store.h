@@ -10,7 +10,8 @@ namespace vaxel {
 
 class MemorySecretStore final : public SecretStore {
 public:
-    Result<std::optional<std::string>> read(std::string_view scope, std::string_view kind) override {
+    Result<std::optional<std::string>> read(std::string_view scope,
+                                            std::string_view kind) override {
         std::lock_guard lock(m_mutex);
         auto it = m_entries.find(account(scope, kind));
         if (it == m_entries.end())

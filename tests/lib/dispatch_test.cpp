@@ -12,7 +12,7 @@
 namespace vaxel {
 namespace {
 
-bool dispatched(const std::string& name) {
+bool dispatched(const std::string &name) {
     AppState state;
     CommandCall call{name, Json::object(), [](Result<Json>) {}};
     return dispatch_command(AppHandle{&state}, call);
@@ -20,9 +20,9 @@ bool dispatched(const std::string& name) {
 
 TEST(Dispatch, NamesDifferingByCaseOrBlanksAreUnknown) {
     std::vector<std::string> names = {"list_connections", "ssh_write", "sftp_list"};
-    for (const auto& row : command_table())
+    for (const auto &row : command_table())
         names.emplace_back(row.name);
-    for (const auto& name : names) {
+    for (const auto &name : names) {
         SCOPED_TRACE(name);
         std::string upper = name;
         upper[0] = char(std::toupper(static_cast<unsigned char>(upper[0])));
@@ -37,7 +37,7 @@ TEST(Dispatch, NamesDifferingByCaseOrBlanksAreUnknown) {
 
 TEST(Dispatch, TableNamesAreUniqueAndSnakeCase) {
     std::set<std::string_view> seen;
-    for (const auto& row : command_table()) {
+    for (const auto &row : command_table()) {
         SCOPED_TRACE(std::string(row.name));
         EXPECT_TRUE(seen.insert(row.name).second);
         EXPECT_NE(row.sync == nullptr, row.async == nullptr);
@@ -73,9 +73,13 @@ struct Answer {
     }
 };
 
-Result<Json> throws(AppHandle&, const CommandArgs&) { throw std::runtime_error("boom"); }
-Result<Json> answers_null(AppHandle&, const CommandArgs&) { return Json(nullptr); }
-Result<Json> reads_cols(AppHandle&, const CommandArgs& args) {
+Result<Json> throws(AppHandle &, const CommandArgs &) {
+    throw std::runtime_error("boom");
+}
+Result<Json> answers_null(AppHandle &, const CommandArgs &) {
+    return Json(nullptr);
+}
+Result<Json> reads_cols(AppHandle &, const CommandArgs &args) {
     auto cols = TRY(args.count16("cols"));
     return Json(cols);
 }
@@ -107,8 +111,8 @@ TEST(Dispatch, ExceptionsBecomeErrorAnswers) {
 
 TEST(Dispatch, SyncCommandsAnswerInsideTheCall) {
     struct Case {
-        const char* name;
-        const char* args;
+        const char *name;
+        const char *args;
         Json expected; // null with ok=false means refused
         bool ok;
     };
@@ -119,7 +123,7 @@ TEST(Dispatch, SyncCommandsAnswerInsideTheCall) {
         {"reads_cols", R"({"cols":80.0})", nullptr, false},
         {"reads_cols", R"({"cols":-1})", nullptr, false},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.args);
         AppState state;
         Answer answer;

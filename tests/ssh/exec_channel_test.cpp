@@ -71,8 +71,8 @@ struct Listener {
 TEST(Transport, SaysWhichStepFailed) {
     REQUIRE_SSHD();
     std::uint16_t refused_port = Listener().port; // closed again at once
-    Listener silent;                               // connects, never sends a banner
-    Listener not_ssh;                              // answers with a line that is no banner
+    Listener silent;                              // connects, never sends a banner
+    Listener not_ssh;                             // answers with a line that is no banner
     std::thread answer([&] {
         int peer = ::accept(not_ssh.fd, nullptr, nullptr);
         if (peer >= 0) {

@@ -362,8 +362,8 @@ TEST(TerminalSession, ShellIntegrationIsUploadedAndReports) {
                   std::string::npos);
         // A longer old file is cut to the script's length by the next connect.
         std::string file = home + "/" + std::string(script.file_name);
-        EXPECT_TRUE(t.type_and_wait(c.user, "printf '%9000s' stale >> " + file + "; echo grown-$((6*7))\r",
-                                    "grown-42"));
+        EXPECT_TRUE(t.type_and_wait(
+            c.user, "printf '%9000s' stale >> " + file + "; echo grown-$((6*7))\r", "grown-42"));
         ASSERT_TRUE(t.connect_accepting(c.user + "-again", id).has_value());
         EXPECT_EQ(read_file(file), script.content);
         (void)t.call("ssh_disconnect", Json{{"sessionId", c.user}});

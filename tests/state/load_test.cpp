@@ -1,6 +1,6 @@
+#include "state/data_files.h"
 #include "state/known_hosts.h"
 #include "state/load.h"
-#include "state/data_files.h"
 #include "state_fixture.h"
 
 #include <functional>

@@ -73,8 +73,9 @@ protected:
     Json save(Json input) { return ok("save_connection", Json{{"input", std::move(input)}}); }
     // A password connection with the fixed id "a".
     static Json record_a() {
-        return Json{{"id", "a"},       {"name", "A"},           {"host", "h"},     {"port", 22},
-                    {"username", "u"}, {"authType", "password"}, {"password", "pw"}};
+        return Json{{"id", "a"},       {"name", "A"},     {"host", "h"},
+                    {"port", 22},      {"username", "u"}, {"authType", "password"},
+                    {"password", "pw"}};
     }
 
     test_support::TempDir m_temp{"vaxel-state"};
