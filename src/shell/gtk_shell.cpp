@@ -243,11 +243,6 @@ Result<void> GtkShell::build() {
     m_events.attach(m_view, m_delivery_key);
     install_file_drop();
 
-    // Asked for now, the web process starts while the window is built and shown; the page
-    // cannot reach the back end before the main loop runs, after the start-up hook.
-    std::string uri = std::string(k_app_origin) + "/" + m_context.main_window.content;
-    webkit_web_view_load_uri(m_view, uri.c_str());
-
     build_window();
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     return {};
@@ -283,6 +278,8 @@ void GtkShell::run() {
     m_host.on_window_created(*m_window_port, m_events);
     gtk_widget_show_all(GTK_WIDGET(m_window));
     gtk_window_present(m_window);
+    std::string uri = std::string(k_app_origin) + "/" + m_context.main_window.content;
+    webkit_web_view_load_uri(m_view, uri.c_str());
     gtk_widget_grab_focus(GTK_WIDGET(m_view));
     gtk_main();
 }
