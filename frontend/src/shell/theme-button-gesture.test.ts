@@ -32,6 +32,21 @@ describe("ThemeButtonGesture", () => {
         expect(gesture.click()).toBe(true);
     });
 
+    it("a release handled before the timer still opens the menu when the button was held long enough", () => {
+        gesture.press(0, 1000);
+        gesture.release(1000 + LONG_PRESS_MS + 400);
+        expect(opened).toBe(1);
+        expect(gesture.click()).toBe(false);
+        vi.advanceTimersByTime(1000);
+        expect(opened).toBe(1);
+        // A short press released at once is still a click.
+        gesture.press(0, 5000);
+        gesture.release(5000 + LONG_PRESS_MS - 1);
+        vi.advanceTimersByTime(1000);
+        expect(opened).toBe(1);
+        expect(gesture.click()).toBe(true);
+    });
+
     it("leaving the button before 480 ms cancels the press", () => {
         gesture.press(0);
         vi.advanceTimersByTime(300);

@@ -4,6 +4,7 @@ export const LONG_PRESS_MS = 480;
 
 export class ThemeButtonGesture {
     private timer: ReturnType<typeof setTimeout> | null = null;
+    private pressedAt = 0;
     private ignoreNextClick = false;
 
     constructor(
@@ -11,10 +12,11 @@ export class ThemeButtonGesture {
         private readonly delay: number = LONG_PRESS_MS,
     ) {}
 
-    /** A pointer button went down; only the primary button starts the timer. */
-    press(button: number): void {
+    /** A pointer button went down (at: the event's time stamp); only the primary button starts the timer. */
+    press(button: number, at = 0): void {
         if (button !== 0) return;
         this.stop();
+        this.pressedAt = at;
         this.ignoreNextClick = false;
         this.timer = setTimeout(() => {
             this.timer = null;
@@ -23,7 +25,20 @@ export class ThemeButtonGesture {
         }, this.delay);
     }
 
-    /** Release, leave or cancel of the pointer, and the end of the button. */
+    /**
+     * Release of the pointer (at: the event's time stamp). A busy page may run the release before
+     * the timer although the button was held long enough: the time stamps decide then.
+     */
+    release(at: number): void {
+        const held = this.timer !== null && at - this.pressedAt >= this.delay;
+        this.stop();
+        if (held) {
+            this.ignoreNextClick = true;
+            this.onOpenMenu();
+        }
+    }
+
+    /** Leave or cancel of the pointer, and the end of the button. */
     stop(): void {
         if (this.timer !== null) {
             clearTimeout(this.timer);
