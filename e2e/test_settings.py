@@ -11,6 +11,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from base import AppTestCase  # noqa: E402
+from desktop import app_pid  # noqa: E402
 from connection_flows import (  # noqa: E402
     ESCAPE, click_text, exists, ref, testid, text, wait_element, wait_gone, wait_toast,
 )
@@ -50,21 +51,6 @@ for (const el of document.querySelectorAll('body *')) {
 }
 return out;
 """
-
-
-def app_pid(app):
-    """The app that WebKitWebDriver started (its only child)."""
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if int(fields[1]) == app.driver.pid:
-            return int(entry)
-    raise AssertionError("no app process under the driver")
 
 
 def main_window(app):

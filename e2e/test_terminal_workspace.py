@@ -10,6 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from base import AppTestCase  # noqa: E402
+from desktop import app_pid  # noqa: E402
 from connection_flows import ESCAPE, exists, testid, wait_element, wait_gone  # noqa: E402
 from terminal_flows import (  # noqa: E402
     open_theme_menu,
@@ -223,7 +224,9 @@ class TerminalWorkspace(NoPageErrors, SshdTestCase):
     def test_output_keeps_flowing_in_an_iconified_window(self):
         session = self.shell()
         # Xvfb has no window manager to iconify with; an unmapped window is hidden the same way.
-        windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Vaxel SSH"],
+        # Only this app's windows: other tests' apps share the display.
+        windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                  str(app_pid(self.app)), "--name", "Vaxel SSH"],
                                  capture_output=True, text=True, check=True).stdout.split()
         self.assertTrue(windows)
         for window in windows:

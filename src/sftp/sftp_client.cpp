@@ -124,8 +124,10 @@ Result<bool> SftpClient::flush_out() {
         int n = ssh_channel_write(m_channel.get(), m_out.data() + m_out_pos, std::uint32_t(length));
         if (n == SSH_ERROR)
             return error(vaxel::fill(sftp_text::k_channel_failed, ssh_get_error(m_session)));
-        if (n <= 0)
+        if (n <= 0) {
+            m_window_when_full = ssh_channel_window_size(m_channel.get());
             break; // the window is full
+        }
         m_out_pos += std::size_t(n);
         moved = true;
     }
@@ -187,6 +189,11 @@ Result<bool> SftpClient::pump(const Deadline &deadline) {
     bool moved = TRY(flush_out());
     moved = TRY(read_in()) || moved;
     if (moved)
+        return true;
+    // NOTE: the reads handle every packet that has arrived, a window adjustment too: when one
+    // came after the flush found the window full, nothing more arrives until we write, so
+    // waiting now would wait for ever.
+    if (queued_bytes() > 0 && ssh_channel_window_size(m_channel.get()) > m_window_when_full)
         return true;
     if (!ssh_is_connected(m_session))
         return error(std::string(sftp_text::k_channel_closed));

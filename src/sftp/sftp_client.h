@@ -104,6 +104,8 @@ private:
     // Request bytes that the channel's window has not taken yet.
     std::string m_out;
     std::size_t m_out_pos = 0;
+    // The channel window when a write last moved nothing.
+    std::uint32_t m_window_when_full = 0;
     std::vector<char> m_read_buffer;
 };
 

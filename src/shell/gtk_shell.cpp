@@ -1,6 +1,7 @@
 #include "shell/gtk_shell.h"
 
 #include "base/app_identity.h"
+#include "base/log.h"
 #include "shell/bootstrap_script.h"
 
 #include <string>
@@ -97,7 +98,11 @@ void load_changed(WebKitWebView *, WebKitLoadEvent event, gpointer self) {
     static_cast<GtkShell *>(self)->on_load_changed(event);
 }
 
-void web_process_terminated(WebKitWebView *, WebKitWebProcessTerminationReason, gpointer self) {
+void web_process_terminated(WebKitWebView *, WebKitWebProcessTerminationReason reason,
+                            gpointer self) {
+    log_line(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                 ? "the page's process ended: it went over its memory limit"
+                 : "the page's process ended: it crashed");
     static_cast<GtkShell *>(self)->on_web_process_terminated();
 }
 

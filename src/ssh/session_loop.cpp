@@ -85,6 +85,11 @@ public:
                 end(t::k_connection_closed); // EXIT POINT: channel closed or transport ended
                 break;
             }
+            // The reads above may have handled a window adjustment after the flush found the
+            // window full: then the input goes now, as nothing else may come to wake the poll.
+            if (!m_pending_input.empty() &&
+                ssh_channel_window_size(channel) > m_window_when_full)
+                continue;
             ssh_event_dopoll(event, -1); // an error shows in the next turn's checks
         }
         ssh_remove_channel_callbacks(channel, &m_callbacks);
@@ -167,6 +172,8 @@ private:
         }
         if (n > 0)
             m_pending_input.erase(0, std::size_t(n));
+        if (!m_pending_input.empty())
+            m_window_when_full = ssh_channel_window_size(m_parts.channel.get());
         return true;
     }
 
@@ -198,6 +205,8 @@ private:
     TerminalSessionParts &m_parts;
     ssh_channel_callbacks_struct m_callbacks{};
     std::string m_pending_input;
+    // The channel window when input last stayed behind.
+    std::uint32_t m_window_when_full = 0;
     std::string m_kept{t::k_connection_closed};
     bool m_end = false;
     bool m_woken = true;
