@@ -87,8 +87,7 @@ public:
             }
             // The reads above may have handled a window adjustment after the flush found the
             // window full: then the input goes now, as nothing else may come to wake the poll.
-            if (!m_pending_input.empty() &&
-                ssh_channel_window_size(channel) > m_window_when_full)
+            if (!m_pending_input.empty() && ssh_channel_window_size(channel) > m_window_when_full)
                 continue;
             ssh_event_dopoll(event, -1); // an error shows in the next turn's checks
         }
