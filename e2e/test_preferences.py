@@ -12,6 +12,7 @@ from connection_flows import (  # noqa: E402
     click_hovered, click_text, connection_id, create_connection, create_folder, ref,
     saved_secret, testid, wait_element, wait_gone,
 )
+from terminal_flows import open_theme_menu  # noqa: E402
 from webdriver import App  # noqa: E402
 
 BRIGHTNESS = """
@@ -64,14 +65,7 @@ class PreferencesSurviveRestart(AppTestCase):
         dark_brightness = self.brightness("theme-dark")
 
         # A long press of the theme button opens the theme menu.
-        button = app.find(testid("tab-bar-theme"))
-        app.perform_actions([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
-                              "actions": [{"type": "pointerMove", "duration": 0, "origin": ref(button),
-                                           "x": 0, "y": 0},
-                                          {"type": "pointerDown", "button": 0},
-                                          {"type": "pause", "duration": 900},
-                                          {"type": "pointerUp", "button": 0}]}])
-        wait_element(app, testid("theme-quick-menu"))
+        open_theme_menu(app)
         click_text(app, testid("theme-quick-menu") + " .theme-choice", "亮色")
         app.wait_for(lambda: self.page_state()["theme"] == "light", message="the light theme")
         light = self.page_state()

@@ -11,7 +11,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from base import AppTestCase  # noqa: E402
-from desktop import app_pid  # noqa: E402
+from desktop import PrivateDisplay, app_pid  # noqa: E402
 from connection_flows import (  # noqa: E402
     ESCAPE, click_text, exists, ref, testid, text, wait_element, wait_gone, wait_toast,
 )
@@ -454,22 +454,21 @@ class ReducedMotion(unittest.TestCase):
             app.close()
             profile.cleanup()
 
-    @unittest.skip("open fault: after reduced motion is turned off again while the app runs, the "
-                   "page does not always see the change (about one run in two), so the faces can stay "
-                   "still until the app restarts")
     def test_turning_the_request_on_and_off_switches_the_faces_live(self):
         """GTK's settings change while the app runs, through an XSETTINGS manager of our own."""
         profile = Profile("settings-motion-live")
         conf = os.path.join(profile.root, "xsettingsd.conf")
-        app = App(profile)
+        # A display of its own: the manager's settings reach every window on its display.
+        display = PrivateDisplay()
+        app = App(profile, extra_env=display.env())
         manager = None
         try:
             app.script(WATCH_ERRORS)
             self.assertEqual(sidebar_face(app), ["animated", True])
             with open(conf, "w") as f:
                 f.write("Gtk/EnableAnimations 0\n")
-            manager = subprocess.Popen(["xsettingsd", "-c", conf], stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
+            manager = subprocess.Popen(["xsettingsd", "-c", conf], env={**os.environ, **display.env()},
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             app.wait_for(lambda: sidebar_face(app) == ["still", False], message="a still face")
             with open(conf, "w") as f:
                 f.write("Gtk/EnableAnimations 1\n")
@@ -481,6 +480,7 @@ class ReducedMotion(unittest.TestCase):
                 manager.terminate()
                 manager.wait(timeout=10)
             app.close()
+            display.close()
             profile.cleanup()
 
 

@@ -51,6 +51,20 @@ describe("the reduced-motion request", () => {
         stop();
     });
 
+    it("shows what the watch saw, so a change it missed cannot stick", () => {
+        let changes = 0;
+        const stop = reducedMotionSource.subscribe(() => (changes += 1));
+        // On for less than a check's interval and unannounced: a render in that time must not
+        // show it, or the faces would stay still after it ended, with no change left to see.
+        system.set(true, false);
+        expect(reducedMotionSource.current()).toBe(false);
+        system.set(false, false);
+        vi.advanceTimersByTime(1000);
+        expect(changes).toBe(0);
+        expect(reducedMotionSource.current()).toBe(false);
+        stop();
+    });
+
     it("is watched once for every face and released with the last one", () => {
         let changes = 0;
         const stops = [1, 2, 3].map(() => reducedMotionSource.subscribe(() => (changes += 1)));

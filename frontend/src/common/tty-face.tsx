@@ -46,12 +46,17 @@ function subscribe(onChange: () => void): () => void {
     };
 }
 
+// NOTE: while watched, every render reads the value the watch last saw, never a fresh query: a
+// render that happened to see a short-lived change the watch missed would show it for ever, as
+// the watch would never see the value change back.
+const current = () => (watch ? watch.last : reducedNow());
+
 /** The reduced-motion request as an external store (what the hook below reads). */
-export const reducedMotionSource = { subscribe, current: reducedNow };
+export const reducedMotionSource = { subscribe, current };
 
 /** Whether the system asks for reduced motion, kept current while the caller is shown. */
 export function useReducedMotion(): boolean {
-    return useSyncExternalStore(subscribe, reducedNow, () => false);
+    return useSyncExternalStore(subscribe, current, () => false);
 }
 
 export interface TtyFaceImageProps {

@@ -351,9 +351,13 @@ function ThemeButton(props: TabBarProps) {
                 aria-label={dark ? "切换到亮色主题；长按打开快速主题面板" : "切换到暗色主题；长按打开快速主题面板"}
                 aria-haspopup="dialog"
                 aria-expanded={open}
-                onPointerDown={(event) => gesture.press(event.button, event.timeStamp)}
+                onPointerDown={(event) => {
+                    // Held by the button until released: a pointer that strays off and back
+                    // still makes one press.
+                    if (event.button === 0) event.currentTarget.setPointerCapture(event.pointerId);
+                    gesture.press(event.button, event.timeStamp);
+                }}
                 onPointerUp={(event) => gesture.release(event.timeStamp)}
-                onPointerLeave={() => gesture.stop()}
                 onPointerCancel={() => gesture.stop()}
                 onContextMenu={(event) => {
                     event.preventDefault();
