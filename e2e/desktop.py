@@ -60,6 +60,17 @@ def app_pid(app):
     raise AssertionError("no app process under WebKitWebDriver")
 
 
+def main_window(app):
+    """The app's main window on the shared display (`--all`: xdotool ORs its criteria by default,
+    which would also find other tests' windows)."""
+    found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(app_pid(app)),
+                            "--name", "^Vaxel SSH$"], capture_output=True, text=True,
+                           timeout=20).stdout.split()
+    if len(found) != 1:
+        raise AssertionError(f"expected one main window, found {found}")
+    return found[0]
+
+
 def dialog_probe(display, pid, subject, *condition):
     """Waits (under the probe's own deadline) until a dialog of the app is in that state; display
     None is the shared one. The app needs its accessibility bridge on (NO_AT_BRIDGE=0)."""
@@ -84,7 +95,7 @@ def answer_message_box(pid, message, key, display=None):
 
     def box():
         # The app's mapped window that stands for another (the main window).
-        found = [w for w in xdotool("search", "--onlyvisible", "--pid", str(pid), "--name", ".",
+        found = [w for w in xdotool("search", "--all", "--onlyvisible", "--pid", str(pid), "--name", ".",
                                     check=False)
                  if "window id #" in subprocess.run(["xprop", "-id", w, "WM_TRANSIENT_FOR"],
                                                     env=env, capture_output=True,

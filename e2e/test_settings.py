@@ -11,7 +11,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from base import AppTestCase  # noqa: E402
-from desktop import PrivateDisplay, app_pid  # noqa: E402
+from desktop import PrivateDisplay, app_pid, main_window  # noqa: E402
 from connection_flows import (  # noqa: E402
     ESCAPE, click_text, exists, ref, testid, text, wait_element, wait_gone, wait_toast,
 )
@@ -51,14 +51,6 @@ for (const el of document.querySelectorAll('body *')) {
 }
 return out;
 """
-
-
-def main_window(app):
-    found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(app_pid(app)), "--name", "^Vaxel SSH$"],
-                           capture_output=True, text=True, timeout=20).stdout.split()
-    if len(found) != 1:
-        raise AssertionError(f"expected one main window, found {found}")
-    return found[0]
 
 
 def xprop(window, *args):

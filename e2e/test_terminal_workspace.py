@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from base import AppTestCase  # noqa: E402
-from desktop import app_pid  # noqa: E402
+from desktop import main_window  # noqa: E402
 from connection_flows import ESCAPE, exists, testid, wait_element, wait_gone  # noqa: E402
 from terminal_flows import (  # noqa: E402
     open_theme_menu,
@@ -224,13 +224,8 @@ class TerminalWorkspace(NoPageErrors, SshdTestCase):
     def test_output_keeps_flowing_in_an_iconified_window(self):
         session = self.shell()
         # Xvfb has no window manager to iconify with; an unmapped window is hidden the same way.
-        # Only this app's windows: other tests' apps share the display.
-        windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
-                                  str(app_pid(self.app)), "--name", "Vaxel SSH"],
-                                 capture_output=True, text=True, check=True).stdout.split()
-        self.assertTrue(windows)
-        for window in windows:
-            subprocess.run(["xdotool", "windowunmap", window], check=True)
+        window = main_window(self.app)
+        subprocess.run(["xdotool", "windowunmap", window], check=True)
         try:
             self.app.wait_for(lambda: self.app.script("return document.visibilityState;") ==
                               "hidden", message="the page hidden")
@@ -242,8 +237,7 @@ class TerminalWorkspace(NoPageErrors, SshdTestCase):
             wait_output(self.app, session, rf"^1499999\n1500000\n{mark}-42$", timeout=120)
             self.assertEqual(self.app.script("return document.visibilityState;"), "hidden")
         finally:
-            for window in windows:
-                subprocess.run(["xdotool", "windowmap", window], check=True)
+            subprocess.run(["xdotool", "windowmap", window], check=True)
             self.app.wait_for(lambda: self.app.script("return document.visibilityState;") ==
                               "visible", message="the page shown again")
 
