@@ -220,8 +220,14 @@ class TerminalSession(SshdTestCase):
 
     def test_an_error_line_is_highlighted(self):
         session = self.shell()
+        # Alone, and at the end of a burst of many screens (colouring waits while lines pour in).
+        for before in ("clear", "clear; seq 1 20000"):
+            with self.subTest(before=before):
+                self.check_error_line_highlighted(session, before)
+
+    def check_error_line_highlighted(self, session, before):
         mark = marker()
-        run(self.app, session, f"clear; echo 'build {mark} error: disk full'")
+        run(self.app, session, f"{before}; echo 'build {mark} error: disk full'")
         line = f"build {mark} error: disk full"
         snap = self.app.wait_for(lambda: (lambda s: s if line in s["lines"] else None)(
             snapshot(self.app, session, 50)), message="the error line")

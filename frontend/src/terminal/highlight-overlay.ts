@@ -35,6 +35,7 @@ export class HighlightOverlay {
     private m_disposed = false;
     private readonly m_subscriptions: IDisposable[];
     private m_cell: IBufferCell | undefined;
+    private m_lineFeeds = 0;
 
     constructor(private readonly m_terminal: Terminal, rules: readonly HighlightRule[], palette: TerminalPalette) {
         this.m_rules = rules;
@@ -43,6 +44,7 @@ export class HighlightOverlay {
         this.m_subscriptions = [
             m_terminal.onWriteParsed(() => this.schedule(SCAN_DELAY_MS)),
             m_terminal.onResize(() => this.resetAndRescan()),
+            m_terminal.onLineFeed(() => (this.m_lineFeeds += 1)),
         ];
         this.schedule(FIRST_SCAN_DELAY_MS);
     }
@@ -128,6 +130,17 @@ export class HighlightOverlay {
         if (this.m_matcher.ruleCount === 0) {
             this.clearAll();
             this.m_lastBottom = bottom;
+            return;
+        }
+        // More than a screen written since the last scan, with the view at the bottom: the
+        // lines scroll away unread, while any decoration on screen makes the emulator look up
+        // every cell it draws (a fifth of its rate in a flood). Colour again once it calms.
+        const fed = this.m_lineFeeds;
+        this.m_lineFeeds = 0;
+        if (fed > terminal.rows && buffer.viewportY === buffer.baseY) {
+            this.clearAll();
+            this.m_fullScan = true;
+            this.schedule(SCAN_DELAY_MS);
             return;
         }
 
