@@ -321,8 +321,10 @@ def cpu_per_mb(before, after, mb):
 
 
 def process_start_epoch(pid):
-    with open("/proc/stat") as f:
-        boot = next(int(l.split()[1]) for l in f if l.startswith("btime"))
+    # The boot time from the uptime, to 10 ms: /proc/stat's btime is whole seconds, which put
+    # every start up to a second late or early.
+    with open("/proc/uptime") as f:
+        boot = time.time() - float(f.read().split()[0])
     with open(f"/proc/{pid}/stat") as f:
         ticks = int(f.read().rsplit(")", 1)[1].split()[19])
     return boot + ticks / os.sysconf("SC_CLK_TCK")
