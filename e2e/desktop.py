@@ -62,13 +62,16 @@ def app_pid(app):
 
 def main_window(app):
     """The app's main window on the shared display (`--all`: xdotool ORs its criteria by default,
-    which would also find other tests' windows)."""
-    found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(app_pid(app)),
-                            "--name", "^Vaxel SSH$"], capture_output=True, text=True,
-                           timeout=20).stdout.split()
-    if len(found) != 1:
-        raise AssertionError(f"expected one main window, found {found}")
-    return found[0]
+    which would also find other tests' windows). Searched until found: a search walks every
+    window on the display and gives up when one of them goes away meanwhile."""
+    pid = str(app_pid(app))
+
+    def found():
+        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", pid,
+                              "--name", "^Vaxel SSH$"], capture_output=True, text=True,
+                             timeout=20).stdout.split()
+        return out[0] if len(out) == 1 else None
+    return wait_until(found, 20, 0.2, "the app's main window")
 
 
 def dialog_probe(display, pid, subject, *condition):
