@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${VAXEL_BENCH_INNER:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1600x1000x24" \
+    exec xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" \
         dbus-run-session -- env VAXEL_BENCH_INNER=1 "$0" "$@"
 fi
 

@@ -96,6 +96,15 @@ class Profile:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+def park_pointer(env):
+    """Moves the display's real pointer into the top-left corner, outside every app window (they
+    open at 140,80 with no window manager). WebDriver never moves it; left inside the windows,
+    each window that closes or maps over it sends the window below an enter at its position,
+    and WebKit takes that as a move of the pointer in the middle of a WebDriver click or press
+    (the press ended, the release landed elsewhere, the click was lost)."""
+    subprocess.run(["xdotool", "mousemove", "0", "0"], env=env, capture_output=True, timeout=20)
+
+
 class App:
     """One run of the app under WebKitWebDriver."""
 
@@ -106,6 +115,7 @@ class App:
         env.update(profile.env)
         env["NO_AT_BRIDGE"] = "1"
         env.update(extra_env or {})
+        park_pointer(env)
         self.log_path = os.path.join(profile.root, f"app-{self.port}.log")
         self.log = open(self.log_path, "wb")
         self.driver = subprocess.Popen(

@@ -28,7 +28,7 @@ rm -rf "$VAXEL_TEST_ROOT" build-sanitize/test-run
 mkdir -p "$VAXEL_TEST_ROOT"
 
 status=0
-xvfb-run -a -s "-screen 0 1600x1000x24" \
+xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" \
   dbus-run-session -- \
   ctest --test-dir build --output-on-failure --timeout 600 -j"$(nproc)" "$@" || status=$?
 
@@ -42,7 +42,7 @@ if [[ $sanitizers == 1 ]]; then
   # its integration (the login-shell probe has a limit of two seconds).
   ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    xvfb-run -a -s "-screen 0 1600x1000x24" \
+    xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" \
     dbus-run-session -- \
     ctest --test-dir build-sanitize --output-on-failure --timeout 600 -j"$(nproc)" \
     -LE 'e2e|frontend' \
