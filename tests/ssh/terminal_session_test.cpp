@@ -611,7 +611,9 @@ TEST(TerminalSession, StopEndsStreamingSessionsAndJoinsThem) {
         t->events.wait_for([](const Event &e) { return is_event(e, "ssh-host-key", "prompted"); }));
     EXPECT_TRUE(stop_terminal_sessions(t->app.state(), 10s));
     EXPECT_EQ(t->events.events("ssh-exit").size(), 3u);
-    EXPECT_EQ(prompted.wait_for(0s), std::future_status::ready);
+    // Its answer was given before the stop returned; the test's own thread that carries it on
+    // may still need a moment to be scheduled.
+    EXPECT_EQ(prompted.wait_for(5s), std::future_status::ready);
     // Nothing runs for the app any more: it can go.
     std::size_t count = t->events.events().size();
     std::this_thread::sleep_for(100ms);
