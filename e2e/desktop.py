@@ -80,7 +80,7 @@ def dialog_probe(display, pid, subject, *condition):
     out = subprocess.run([SYSTEM_PYTHON, os.path.join(HERE, "dialog_probe.py"), str(pid), subject,
                           *map(str, condition)],
                          env={**os.environ, **(display.env() if display else {})},
-                         capture_output=True, text=True, timeout=60)
+                         capture_output=True, text=True, timeout=150)
     if out.returncode != 0:
         raise AssertionError(out.stderr.strip() or "dialog_probe failed")
 

@@ -21,7 +21,9 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-TIMEOUT = 30
+# Late in a full run the tests that read dialogs run several times slower than on their own (the
+# assistant's: 25-50 s against 8 s), and a 30-second deadline at times saw no dialog there.
+TIMEOUT = 90
 
 
 def walk(node):
