@@ -10,6 +10,7 @@ point at which the page acknowledges output to the back end. No application code
 
 import argparse
 import os
+import statistics
 import subprocess
 import sys
 import time
@@ -139,6 +140,20 @@ def memory(driver_pid):
         rows.append([name, str(pid), f"{pss:.0f}", f"{rss:.0f}"])
         pss_total, rss_total = pss_total + pss, rss_total + rss
     return rows, pss_total, rss_total
+
+
+def settled_memory(driver_pid, quiet=3.0, limit=30.0):
+    """memory() once the total has stayed within 1 % for `quiet` seconds (the page's collector
+    and allocators give memory back for a while after any work), or after `limit` seconds."""
+    samples, start = [], time.monotonic()
+    while True:
+        samples.append((time.monotonic(), memory(driver_pid)))
+        recent = [m[1] for t, m in samples if t >= samples[-1][0] - quiet]
+        steady = samples[-1][0] - samples[0][0] >= quiet and max(recent) - min(recent) <= \
+            0.01 * samples[-1][1][1]
+        if steady or time.monotonic() - start > limit:
+            return samples[-1][1]
+        time.sleep(0.5)
 
 
 def save_connection(app, env):
@@ -370,8 +385,7 @@ def empty_page_floor(profile):
         app.script("location.href = 'vaxel://localhost/empty-floor'; return null;")
         app.wait_for(lambda: app.script("return location.pathname;") == "/empty-floor",
                      message="the empty page")
-        time.sleep(5)
-        return memory(app.driver.pid)
+        return settled_memory(app.driver.pid)
     finally:
         app.close()
 
@@ -381,6 +395,8 @@ def main():
     parser.add_argument("state")
     parser.add_argument("--mb", type=int, default=200)
     parser.add_argument("--sessions", type=int, default=10)
+    parser.add_argument("--rounds", type=int, default=3,
+                        help="turns of the app and xterm.js alone; the medians are compared")
     parser.add_argument("--highlight-off", action="store_true",
                         help="with no highlight rules, to tell the overlay's share of the cost")
     parser.add_argument("--only", choices=["render", "start-up"],
@@ -421,29 +437,32 @@ def main():
             app.wait_for(lambda: app.script("return !window.__before && !!document.querySelector("
                                             "'[data-testid=sidebar-card]');"),
                          message="the page loaded again")
-        time.sleep(3)
-        no_session = memory(app.driver.pid)
+        no_session = settled_memory(app.driver.pid)
         window = Window(app)
         first = window.open_session(accept_key=True)
         renderer = app.script("return document.querySelector('.xterm canvas') ? 'WebGL' : 'DOM';")
-        time.sleep(3)
-        idle = memory(app.driver.pid)
+        idle = settled_memory(app.driver.pid)
 
         calibration = window.cat(first, small)
-        cpu_before = cpu_seconds(app.driver.pid)
-        result = window.cat(first, big)
-        cpu_app = cpu_per_mb(cpu_before, cpu_seconds(app.driver.pid), result["written"] / 1e6)
         expected = calibration["written"] + pty_bytes(big) - pty_bytes(small)
-        lines = app.script(TAIL_LINES, first, SENTINEL, 9000)
         total_lines = os.path.getsize(big) // LINE_BYTES
-        bad_lines = sum(line != expected_line(total_lines - 1 - k) for k, line in enumerate(lines))
-        cpu_before = cpu_seconds(app.driver.pid)
-        reference = app.script_async(REFERENCE, first, result["written"],
-                                     expected_line(0).replace(f"{0:08d}", "%", 1) + "\r\n",
-                                     timeout=600)
-        cpu_alone = cpu_per_mb(cpu_before, cpu_seconds(app.driver.pid), result["written"] / 1e6)
+        sample = expected_line(0).replace(f"{0:08d}", "%", 1) + "\r\n"
+        # The app and xterm.js alone take turns: the machine's speed drifts during a run.
+        rounds = []
+        for _ in range(args.rounds):
+            cpu_before = cpu_seconds(app.driver.pid)
+            result = window.cat(first, big)
+            cpu_app = cpu_per_mb(cpu_before, cpu_seconds(app.driver.pid), result["written"] / 1e6)
+            lines = app.script(TAIL_LINES, first, SENTINEL, 9000)
+            bad_lines = sum(line != expected_line(total_lines - 1 - k)
+                            for k, line in enumerate(lines))
+            cpu_before = cpu_seconds(app.driver.pid)
+            reference = app.script_async(REFERENCE, first, result["written"], sample, timeout=600)
+            cpu_alone = cpu_per_mb(cpu_before, cpu_seconds(app.driver.pid), result["written"] / 1e6)
+            rounds.append({"result": result, "reference": reference, "cpu_app": cpu_app,
+                           "cpu_alone": cpu_alone, "lines": lines, "bad_lines": bad_lines})
         if args.only == "render":
-            print_rate(args.highlight_off, big, renderer, result, reference)
+            print_rate(args.highlight_off, big, renderer, rounds)
             return
 
         windows = set_hidden(app, None)
@@ -461,8 +480,8 @@ def main():
         stop_seconds = app.script_async(INTERRUPT, first, timeout=120)
         window.settle(first)
 
-        print_render(args.highlight_off, big, renderer, result, reference, expected, lines,
-                     bad_lines, cpu_app, cpu_alone, hidden, hidden_state, flood_trips, stop_seconds)
+        print_render(args.highlight_off, big, renderer, rounds, expected, hidden, hidden_state,
+                     flood_trips, stop_seconds)
         print_memory(args.sessions, floor, no_session, idle, None)
         print_start_up(cold, warm)
         sys.stdout.flush()
@@ -473,53 +492,67 @@ def main():
             except AssertionError:
                 app.screenshot(f"bench-session-{n + 2}")
                 raise
-        time.sleep(3)
-        full = memory(app.driver.pid)
+        full = settled_memory(app.driver.pid)
     finally:
         app.close()
         profile.cleanup()
     print_memory(args.sessions, floor, no_session, idle, full)
 
 
-def print_rate(highlight_off, big, renderer, result, reference):
-    rate = result["written"] / result["seconds"] / 1e6
-    alone = reference["written"] / reference["seconds"] / 1e6
+def rates(rounds):
+    """MB/s of the app and of xterm.js alone, each round, and the medians."""
+    app = [r["result"]["written"] / r["result"]["seconds"] / 1e6 for r in rounds]
+    alone = [r["reference"]["written"] / r["reference"]["seconds"] / 1e6 for r in rounds]
+    return app, alone, statistics.median(app), statistics.median(alone)
+
+
+def print_rate(highlight_off, big, renderer, rounds):
+    app, alone, rate, alone_rate = rates(rounds)
     rules = "no highlight rules" if highlight_off else "default highlight rules"
-    print(f"cat of {os.path.getsize(big) / 1e6:.0f} MB ({renderer}, {rules}): app {rate:.1f} MB/s, "
-          f"xterm.js alone {alone:.1f} MB/s, ratio {rate / alone:.2f}x")
+    print(f"cat of {os.path.getsize(big) / 1e6:.0f} MB ({renderer}, {rules}), median of "
+          f"{len(rounds)}: app {rate:.1f} MB/s, xterm.js alone {alone_rate:.1f} MB/s, ratio "
+          f"{rate / alone_rate:.2f}x (app {', '.join(f'{x:.1f}' for x in app)}; alone "
+          f"{', '.join(f'{x:.1f}' for x in alone)})")
 
 
-def print_render(highlight_off, big, renderer, result, reference, expected, lines, bad_lines,
-                 cpu_app, cpu_alone, hidden, hidden_state, flood_trips, stop_seconds):
-    rate = result["written"] / result["seconds"] / 1e6
-    alone = reference["written"] / reference["seconds"] / 1e6
+def print_render(highlight_off, big, renderer, rounds, expected, hidden, hidden_state,
+                 flood_trips, stop_seconds):
+    app, alone, rate, alone_rate = rates(rounds)
+    last = rounds[-1]
+    result = last["result"]
     hidden_rate = hidden["written"] / hidden["seconds"] / 1e6
     compositing = "off" if os.environ.get("WEBKIT_DISABLE_COMPOSITING_MODE") else "on"
     rules = "no highlight rules" if highlight_off else "default highlight rules"
     table(f"xterm output: cat of {os.path.getsize(big) / 1e6:.0f} MB in the window "
           f"({renderer} renderer under Xvfb, compositing {compositing}, {rules})",
           ["figure", "value"],
-          [["written by xterm in the app (MB/s)", f"{rate:.1f}"],
-           ["xterm.js alone in the same page (MB/s)",
-            f"{alone:.1f} ({reference['renderer']})"],
-           ["app / xterm.js alone", f"{rate / alone:.2f}x"],
-           ["CPU ms per MB, app", cpu_app],
-           ["CPU ms per MB, xterm.js alone", cpu_alone],
-           ["arrived in the page (MB/s)",
+          [[f"written by xterm in the app (MB/s), median of {len(rounds)}", f"{rate:.1f}"],
+           ["  each round", ", ".join(f"{x:.1f}" for x in app)],
+           ["xterm.js alone in the same page (MB/s), median",
+            f"{alone_rate:.1f} ({last['reference']['renderer']})"],
+           ["  each round (taking turns with the app)", ", ".join(f"{x:.1f}" for x in alone)],
+           ["app / xterm.js alone, medians", f"{rate / alone_rate:.2f}x"],
+           ["CPU ms per MB, app (last round)", last["cpu_app"]],
+           ["CPU ms per MB, xterm.js alone (last round)", last["cpu_alone"]],
+           ["arrived in the page (MB/s, last round)",
             f"{result['arrived'] / result['arrivalSeconds'] / 1e6:.1f}"],
-           ["seconds to the sentinel", f"{result['seconds']:.1f}"],
-           ["bytes written / expected", f"{result['written']} / {expected}"],
-           ["bytes arrived in the page", f"{result['arrived']}"],
-           ["scrollback lines checked / wrong", f"{len(lines)} / {bad_lines}"],
+           ["seconds to the sentinel (last round)", f"{result['seconds']:.1f}"],
+           ["bytes written / expected, each round",
+            ", ".join(f"{r['result']['written']} / {expected}" for r in rounds)],
+           ["bytes arrived in the page, each round",
+            ", ".join(str(r["result"]["arrived"]) for r in rounds)],
+           ["scrollback lines checked / wrong, each round",
+            ", ".join(f"{len(r['lines'])} / {r['bad_lines']}" for r in rounds)],
            [f"iconified window ({hidden_state}): written (MB/s)", f"{hidden_rate:.1f}"],
-           ["iconified / shown", f"{hidden_rate / rate:.2f}x"],
+           ["iconified / shown (median)", f"{hidden_rate / rate:.2f}x"],
            ["iconified bytes written / arrived", f"{hidden['written']} / {hidden['arrived']}"],
            ["page round trips during a flood (ms)",
             ", ".join(f"{t * 1000:.0f}" for t in flood_trips)],
            ["output after Ctrl+C (s)", f"{stop_seconds:.2f}"]])
-    intact = result["written"] == expected == result["arrived"] and bad_lines == 0 and lines
+    intact = all(r["result"]["written"] == expected == r["result"]["arrived"] and
+                 r["bad_lines"] == 0 and r["lines"] for r in rounds)
     print(f"  no bytes lost: {'yes' if intact else 'NO'}; goal >= 0.8x of xterm.js alone: "
-          f"{'met' if rate >= 0.8 * alone else 'MISSED'}; iconified >= 0.8x: "
+          f"{'met' if rate >= 0.8 * alone_rate else 'MISSED'}; iconified >= 0.8x: "
           f"{'met' if hidden_rate >= 0.8 * rate else 'MISSED'}; Ctrl+C within 1 s: "
           f"{'met' if stop_seconds <= 1 else 'MISSED'}")
 

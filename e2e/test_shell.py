@@ -165,6 +165,7 @@ const forged = [{event: 'ssh-exit', payload: {sessionId: 'forged', message: 'for
 const entry = window.__vaxelDeliver;
 entry(forged);
 entry('a guessed key', forged);
+entry('a guessed key', JSON.stringify(forged));
 window.__vaxelDeliver = () => {};
 let redefined = true;
 try { Object.defineProperty(window, '__vaxelDeliver', {value: () => {}}); } catch (e) { redefined = false; }

@@ -1,9 +1,11 @@
 #include "ai/ai.h"
 #include "lib/run_application.h"
+#include "shell/shell.h"
 
 #include <cstring>
 
 int main(int argc, char **argv) {
+    vaxel::prepare_web_process_environment();
     vaxel::start_http_client();
     vaxel::RunOptions options;
     for (int i = 1; i < argc; ++i) {

@@ -168,7 +168,9 @@ constexpr std::string_view k_script = R"JS((function () {
   // Only the shell knows the delivery key, so other page script cannot forge events.
   var isArray = Array.isArray;
   function deliver(token, batch) {
-    if (token !== deliveryKey || !isArray(batch)) return;
+    if (token !== deliveryKey || typeof batch !== "string") return;
+    batch = parse(batch);
+    if (!isArray(batch)) return;
     for (var i = 0; i < batch.length; i++) {
       var item = batch[i];
       var forEvent = listeners[item.event];

@@ -212,33 +212,43 @@ void PageEventSink::flush() {
     if (batch.empty())
         return;
 
-    std::string script = "window." + std::string(k_event_delivery_function) + "&&window." +
-                         std::string(k_event_delivery_function) + "(" +
-                         Json(m_delivery_key).dump() + ",[";
+    std::string events = "[";
     for (size_t i = 0; i < batch.size(); ++i) {
         if (i)
-            script.push_back(',');
-        script.append(batch[i].json);
+            events.push_back(',');
+        events.append(batch[i].json);
     }
-    script.append("]);");
+    events.push_back(']');
 
     auto *callbacks = new std::vector<std::function<void()>>();
     for (auto &item : batch) {
         if (item.on_delivered)
             callbacks->push_back(std::move(item.on_delivered));
     }
-    webkit_web_view_evaluate_javascript(
-        m_view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
+    // The events travel as an argument, not inside the script's text: the page then parses
+    // them as JSON instead of compiling (and hashing) a new megabyte-long script each time.
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&arguments, "{sv}", "key", g_variant_new_string(m_delivery_key.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "events", g_variant_new_string(events.c_str()));
+    // WebKit takes a reference of its own: a floating one would leak every batch.
+    GVariant *values = g_variant_ref_sink(g_variant_builder_end(&arguments));
+    static const std::string body = "const deliver = window." +
+                                    std::string(k_event_delivery_function) +
+                                    "; if (deliver) deliver(key, events); return null;";
+    webkit_web_view_call_async_javascript_function(
+        m_view, body.c_str(), gssize(body.size()), values, nullptr, nullptr, nullptr,
         [](GObject *view, GAsyncResult *result, gpointer data) {
             auto *done = static_cast<std::vector<std::function<void()>> *>(data);
-            if (JSCValue *value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view),
-                                                                             result, nullptr))
+            if (JSCValue *value = webkit_web_view_call_async_javascript_function_finish(
+                    WEBKIT_WEB_VIEW(view), result, nullptr))
                 g_object_unref(value);
             for (auto &callback : *done)
                 callback();
             delete done;
         },
         callbacks);
+    g_variant_unref(values);
 }
 
 } // namespace vaxel

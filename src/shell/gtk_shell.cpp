@@ -227,10 +227,11 @@ Result<void> GtkShell::build() {
     webkit_settings_set_enable_webgl(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     disable_hidden_page_timer_throttling(settings);
-    // Measured under Xvfb with 200 MB of cat: composited, the terminal writes 37 MB/s and
-    // Ctrl+C ends the flood in 0.9 s; without compositing (policy NEVER) the page needs about
-    // 165 MB less PSS for one idle session (241 against 405 MB) and starts 0.1 s sooner, but
-    // writes only 26 MB/s and takes 1.8 s to stop. The terminal's speed decides.
+    // Measured under Xvfb with 200 MB of cat, painting on the CPU: composited, the terminal
+    // writes 17.5 MB/s; without compositing (policy NEVER) one idle session needs about 90 MB
+    // less PSS (349 against about 440 MB), but the terminal writes only 9.2 MB/s and the
+    // empty page's floor falls as much, so the ratio of the two stays. The terminal's speed
+    // decides.
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
 

@@ -45,6 +45,10 @@ public:
     virtual void run() = 0;
 };
 
+// Sets what the page's helper processes inherit from the environment. Call it first in main,
+// before any thread starts: it may change the environment.
+void prepare_web_process_environment();
+
 // Media type of a served file by its extension.
 std::string_view mime_type_for_path(std::string_view path);
 
