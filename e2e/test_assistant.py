@@ -84,8 +84,24 @@ def dismiss_toasts(app):
     wait_gone(app, testid("toast"))
 
 
+def wait_scrolled_to_end(app):
+    """The conversation scrolls smoothly to a new message; a click during the scroll would land
+    where the button was, not where it is."""
+    app.wait_for(lambda: app.script("""
+        const end = document.querySelector('[data-testid=ai-conversation]').lastElementChild;
+        let box = end.parentElement;
+        while (box && !(box.scrollHeight > box.clientHeight &&
+                        /auto|scroll/.test(getComputedStyle(box).overflowY))) box = box.parentElement;
+        return !box || end.getBoundingClientRect().bottom <= box.getBoundingClientRect().bottom + 1;
+    """), message="the conversation scrolled to its end")
+
+
 def answer_message_box(app, message, key):
-    desktop.answer_message_box(app_pid(app), message, key)
+    try:
+        desktop.answer_message_box(app_pid(app), message, key)
+    except AssertionError as error:
+        asked = app.script("return window.__confirmTexts ?? null;")
+        raise AssertionError(f"{error}; the page asked to confirm: {asked}") from error
 
 
 class Assistant(SshdTestCase):
@@ -185,6 +201,7 @@ class Assistant(SshdTestCase):
         self.assertIsNone(app.script("return window.__aiXss ?? null;"))
 
         # The suggested command runs in the terminal once the user sends it.
+        wait_scrolled_to_end(app)
         app.click(app.find(bubble + " " + testid("ai-code-run")))
         wait_toast(app, f"已发送 AI 命令到终端：{command}")
         wait_output(app, session, rf"^ran-{mark}-42$")
@@ -200,6 +217,7 @@ class Assistant(SshdTestCase):
         app.click(app.find(testid("ai-send")))
         app.wait_for(lambda: len(app.find_all(testid("ai-message-assistant"))) == 2,
                      message="the second answer")
+        wait_scrolled_to_end(app)
         runs = [element_of(v) for v in app.script(
             "return [...[...document.querySelectorAll('[data-testid=ai-message-assistant]')].at(-1)"
             ".querySelectorAll('[data-testid=ai-code-run]')];")]

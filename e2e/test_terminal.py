@@ -132,20 +132,22 @@ class TerminalSession(SshdTestCase):
         wait_status(self.app, session, "disconnected")
         wait_element(self.app, view(session) + ' [data-testid="terminal-end-bar"]')
         found = wait_output(self.app, session, r"^\[Vaxel SSH\] .*· 退出码 2$")
-        snap = snapshot(self.app, session, 50)
-        row = snap["first"] + snap["lines"].index(found.group(0)) - snap["viewportY"]
-        # The line is drawn in grey (xterm colour 244, #808080) on the canvas. Only the cells
-        # of "Vaxel SSH]" are looked at: the numbers further on are highlighted, and the
-        # cursor waits at the start of the next line.
-        geometry = screen_geometry(self.app, session)
-        ratio = geometry["ratio"]
-        top = int((geometry["top"] + row * geometry["cellHeight"]) * ratio) + 2
-        bottom = int((geometry["top"] + (row + 1) * geometry["cellHeight"]) * ratio) - 2
-        left = int((geometry["left"] + geometry["cellWidth"]) * ratio)
-        right = int((geometry["left"] + 11 * geometry["cellWidth"]) * ratio)
 
         def brightest():
-            # The buffer holds the line before the next frame has painted it.
+            # The line's row is found again each time: the end bar's arrival refits the
+            # terminal, which can scroll the line up a row after it was first found. The buffer
+            # also holds the line before the next frame has painted it.
+            snap = snapshot(self.app, session, 50)
+            row = snap["first"] + snap["lines"].index(found.group(0)) - snap["viewportY"]
+            # The line is drawn in grey (xterm colour 244, #808080) on the canvas. Only the
+            # cells of "Vaxel SSH]" are looked at: the numbers further on are highlighted, and
+            # the cursor waits at the start of the next line.
+            geometry = screen_geometry(self.app, session)
+            ratio = geometry["ratio"]
+            top = int((geometry["top"] + row * geometry["cellHeight"]) * ratio) + 2
+            bottom = int((geometry["top"] + (row + 1) * geometry["cellHeight"]) * ratio) - 2
+            left = int((geometry["left"] + geometry["cellWidth"]) * ratio)
+            right = int((geometry["left"] + 11 * geometry["cellWidth"]) * ratio)
             png = read_png(self.app.screenshot("terminal-exit-line"))
             return max((pixel(png, x, y) for y in range(top, bottom)
                         for x in range(left, right)), key=sum)
