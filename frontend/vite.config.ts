@@ -11,11 +11,11 @@ export default defineConfig({
     // terminal), so nothing is down-levelled.
     target: "es2023",
     emptyOutDir: true,
-    // One script bundle and one style sheet: the executable embeds whatever lands here.
+    // One style sheet and the scripts (the page's and the terminal's, loaded with the first
+    // terminal): the executable embeds whatever lands here.
     cssCodeSplit: false,
     modulePreload: false,
     chunkSizeWarningLimit: 4096,
-    rollupOptions: { output: { inlineDynamicImports: true } },
   },
   test: {
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],

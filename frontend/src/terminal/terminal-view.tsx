@@ -5,7 +5,7 @@ import "@xterm/xterm/css/xterm.css";
 import type { HighlightRule } from "./highlight-rules";
 import type { SessionStatus } from "./session-status";
 import type { TerminalPalette } from "./terminal-colors";
-import { TerminalSession, type LocalStatus, type SessionInputs } from "./terminal-session";
+import type { LocalStatus, SessionInputs, TerminalSession } from "./terminal-session";
 import { buildTerminalTheme } from "./terminal-theme";
 import { TtyFaceImage } from "../common/tty-face";
 import "./terminal.css";
@@ -40,6 +40,12 @@ export interface TerminalViewProps<T extends TerminalSessionRecord = TerminalSes
 
 const ACTIVATION_DELAY_MS = 30;
 
+// The emulator's code (about half of the page's script) loads with the first terminal, so that
+// the start-up does not compile it.
+function loadTerminalSession() {
+    return import("./terminal-session");
+}
+
 export function TerminalView<T extends TerminalSessionRecord>(props: TerminalViewProps<T>) {
     const { tab, active, palette, highlightRules } = props;
     const focused = props.focused ?? active;
@@ -47,6 +53,7 @@ export function TerminalView<T extends TerminalSessionRecord>(props: TerminalVie
     const hostRef = useRef<HTMLDivElement>(null);
     const sessionRef = useRef<TerminalSession | null>(null);
     const inputsRef = useRef<SessionInputs | null>(null);
+    const waitingRef = useRef({ activate: false, focus: false });
     inputsRef.current = {
         active,
         focused,
@@ -67,31 +74,58 @@ export function TerminalView<T extends TerminalSessionRecord>(props: TerminalVie
         if (!host) return;
         setStatus("connecting");
         setError(null);
-        const session = new TerminalSession(host, tab.id, tab.connectionId, {
-            inputs: () => inputsRef.current!,
-            onLocalStatus: (next, text) => {
-                setStatus(next);
-                if (text !== undefined) setError(text);
-            },
+        let session: TerminalSession | null = null;
+        let cancelled = false;
+        void loadTerminalSession().then(({ TerminalSession }) => {
+            if (cancelled) return;
+            session = new TerminalSession(host, tab.id, tab.connectionId, {
+                inputs: () => inputsRef.current!,
+                onLocalStatus: (next, text) => {
+                    setStatus(next);
+                    if (text !== undefined) setError(text);
+                },
+            });
+            sessionRef.current = session;
+            session.start();
+            // An activation or focus that came while the emulator's code was loading.
+            const waiting = waitingRef.current;
+            if (waiting.activate) session.activate();
+            if (waiting.focus) session.focus();
+            waitingRef.current = { activate: false, focus: false };
+        }, (failure: unknown) => {
+            if (cancelled) return;
+            setStatus("error");
+            setError(String(failure));
         });
-        sessionRef.current = session;
-        session.start();
         return () => {
+            cancelled = true;
             sessionRef.current = null;
-            session.dispose();
+            session?.dispose();
         };
     }, [tab.id, tab.connectionId]);
 
     useEffect(() => {
         if (!active) return;
-        const timer = window.setTimeout(() => sessionRef.current?.activate(), ACTIVATION_DELAY_MS);
-        return () => window.clearTimeout(timer);
+        const timer = window.setTimeout(() => {
+            if (sessionRef.current) sessionRef.current.activate();
+            else waitingRef.current.activate = true;
+        }, ACTIVATION_DELAY_MS);
+        return () => {
+            window.clearTimeout(timer);
+            waitingRef.current.activate = false;
+        };
     }, [active, tab.id, tab.connectionId]);
 
     useEffect(() => {
         if (!active || !focused) return;
-        const timer = window.setTimeout(() => sessionRef.current?.focus(), ACTIVATION_DELAY_MS);
-        return () => window.clearTimeout(timer);
+        const timer = window.setTimeout(() => {
+            if (sessionRef.current) sessionRef.current.focus();
+            else waitingRef.current.focus = true;
+        }, ACTIVATION_DELAY_MS);
+        return () => {
+            window.clearTimeout(timer);
+            waitingRef.current.focus = false;
+        };
     }, [active, focused, tab.id, tab.connectionId]);
 
     const firstTheme = useRef(true);
