@@ -104,29 +104,24 @@ export function TerminalView<T extends TerminalSessionRecord>(props: TerminalVie
         };
     }, [tab.id, tab.connectionId]);
 
-    useEffect(() => {
-        if (!active) return;
+    /** Runs `action` on the session after the delay, or keeps it for a session still loading. */
+    const schedule = (action: "activate" | "focus") => {
         const timer = window.setTimeout(() => {
-            if (sessionRef.current) sessionRef.current.activate();
-            else waitingRef.current.activate = true;
+            if (sessionRef.current) sessionRef.current[action]();
+            else waitingRef.current[action] = true;
         }, ACTIVATION_DELAY_MS);
         return () => {
             window.clearTimeout(timer);
-            waitingRef.current.activate = false;
+            waitingRef.current[action] = false;
         };
-    }, [active, tab.id, tab.connectionId]);
+    };
 
-    useEffect(() => {
-        if (!active || !focused) return;
-        const timer = window.setTimeout(() => {
-            if (sessionRef.current) sessionRef.current.focus();
-            else waitingRef.current.focus = true;
-        }, ACTIVATION_DELAY_MS);
-        return () => {
-            window.clearTimeout(timer);
-            waitingRef.current.focus = false;
-        };
-    }, [active, focused, tab.id, tab.connectionId]);
+    useEffect(() => (active ? schedule("activate") : undefined), [active, tab.id, tab.connectionId]);
+
+    useEffect(
+        () => (active && focused ? schedule("focus") : undefined),
+        [active, focused, tab.id, tab.connectionId],
+    );
 
     const firstTheme = useRef(true);
     useEffect(() => {
