@@ -212,13 +212,18 @@ void PageEventSink::flush() {
     if (batch.empty())
         return;
 
-    std::string events = "[";
+    // Joined straight into the buffer the argument then owns: a flood copies each byte once.
+    size_t length = batch.size() + 1;
+    for (const auto &item : batch)
+        length += item.json.size();
+    GString *events = g_string_sized_new(length + 1);
+    g_string_append_c(events, '[');
     for (size_t i = 0; i < batch.size(); ++i) {
         if (i)
-            events.push_back(',');
-        events.append(batch[i].json);
+            g_string_append_c(events, ',');
+        g_string_append_len(events, batch[i].json.data(), gssize(batch[i].json.size()));
     }
-    events.push_back(']');
+    g_string_append_c(events, ']');
 
     auto *callbacks = new std::vector<std::function<void()>>();
     for (auto &item : batch) {
@@ -230,7 +235,8 @@ void PageEventSink::flush() {
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&arguments, "{sv}", "key", g_variant_new_string(m_delivery_key.c_str()));
-    g_variant_builder_add(&arguments, "{sv}", "events", g_variant_new_string(events.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "events",
+                          g_variant_new_take_string(g_string_free(events, FALSE)));
     // WebKit takes a reference of its own: a floating one would leak every batch.
     GVariant *values = g_variant_ref_sink(g_variant_builder_end(&arguments));
     static const std::string body = "const deliver = window." +
