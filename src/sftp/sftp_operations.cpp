@@ -2,6 +2,7 @@
 #include "base/text.h"
 #include "sftp/file_messages.h"
 #include "sftp/file_service.h"
+#include "sftp/remote_folder.h"
 #include "sftp/remote_path.h"
 #include "sftp/sftp_commands.h"
 
@@ -18,8 +19,8 @@ namespace {
 constexpr std::uint32_t k_type_mask = 0170000;
 constexpr std::uint32_t k_type_dir = 0040000;
 
-bool is_dir(const SftpAttributes &attributes) {
-    return attributes.permissions && (*attributes.permissions & k_type_mask) == k_type_dir;
+bool is_dir(const std::optional<std::uint32_t> &permissions) {
+    return permissions && (*permissions & k_type_mask) == k_type_dir;
 }
 
 // Reads the arguments in order; the first failure answers the call.
@@ -46,7 +47,8 @@ std::optional<NewEntry> read_new_entry(const CommandArgs &args, const Responder 
                                        std::string_view bad_name_text) {
     auto id = args.text("connectionId");
     auto parent = args.path("remoteParent");
-    auto name = args.path("name");
+    // As text, not as a path: a NUL in it is an unsupported character of the name.
+    auto name = args.text("name");
     if (!read_args(respond, id, parent, name))
         return std::nullopt;
     if (!is_valid_entry_name(name.value())) {
@@ -81,34 +83,79 @@ Result<Json> create_file(SftpClient &client, const std::string &path) {
     return Json(path);
 }
 
+// The bounds of one deletion, far beyond any real tree (a path longer than PATH_MAX cannot be
+// used on the server anyway); a server that makes a folder contain itself meets one of them.
+struct DeleteLimits {
+    std::size_t depth = 1024;
+    std::size_t path_bytes = 4096;
+    std::size_t pending_bytes = 64u << 20; // of the folders still to visit
+    std::chrono::minutes time{30};
+};
+
+struct PendingFolder {
+    std::string path;
+    std::size_t depth = 0;
+    bool visited = false;
+};
+
 // Post-order on an explicit stack: files while a folder's listing is walked, its sub-folders
 // afterwards, the folder itself last. Links are removed as links, never entered.
-Result<void> delete_tree(SftpClient &client, const std::string &root) {
-    std::vector<std::pair<std::string, bool>> stack{{root, false}};
+Result<void> delete_tree(SftpClient &client, const std::string &root,
+                         const DeleteLimits &limits = {}) {
+    Deadline deadline = SteadyClock::now() + limits.time;
+    auto bound = [&](std::string_view cause) {
+        return error(vaxel::fill(t::k_delete_dir_failed, root, cause));
+    };
+    auto too_slow = [&] {
+        return bound(vaxel::fill(t::k_delete_too_slow, std::to_string(limits.time.count())));
+    };
+    std::vector<PendingFolder> stack{{root, 0, false}};
+    std::size_t pending_bytes = root.size();
     while (!stack.empty()) {
-        auto [folder, visited] = std::move(stack.back());
+        PendingFolder folder = std::move(stack.back());
         stack.pop_back();
-        if (visited) {
-            Result<void> removed = client.rmdir(folder);
+        pending_bytes -= folder.path.size();
+        if (SteadyClock::now() >= *deadline)
+            return too_slow();
+        if (folder.visited) {
+            Result<void> removed = client.rmdir(folder.path);
             if (!removed.has_value())
-                return error(vaxel::fill(t::k_delete_dir_failed, folder, removed.error().message));
+                return error(
+                    vaxel::fill(t::k_delete_dir_failed, folder.path, removed.error().message));
             continue;
         }
-        Result<std::vector<SftpNameEntry>> entries = client.read_dir(folder);
+        Result<std::vector<FolderEntry>> entries =
+            read_remote_folder(client, folder.path, deadline);
+        if (!entries.has_value() && SteadyClock::now() >= *deadline)
+            return too_slow();
         if (!entries.has_value())
-            return error(vaxel::fill(t::k_delete_read_failed, folder, entries.error().message));
-        stack.emplace_back(folder, true);
-        for (const SftpNameEntry &entry : entries.value()) {
-            if (entry.filename == "." || entry.filename == "..")
-                continue;
+            return error(
+                vaxel::fill(t::k_delete_read_failed, folder.path, entries.error().message));
+        for (const FolderEntry &entry : entries.value()) {
             // A name with a '/' (or empty) would join into some other path: never act on it.
-            if (!is_valid_entry_name(entry.filename))
+            if (!is_valid_entry_name(entry.name))
                 return error(vaxel::fill(t::k_delete_file_failed,
-                                         join_remote_path(folder, to_valid_utf8(entry.filename)),
+                                         join_remote_path(folder.path, to_valid_utf8(entry.name)),
                                          t::k_server_bad_name));
-            std::string child = join_remote_path(folder, entry.filename);
-            if (is_dir(entry.attributes)) {
-                stack.emplace_back(std::move(child), false);
+            if (folder.path.size() + 1 + entry.name.size() > limits.path_bytes)
+                return bound(vaxel::fill(t::k_delete_path_too_long,
+                                         std::to_string(limits.path_bytes)));
+        }
+        std::string path = folder.path;
+        std::size_t depth = folder.depth;
+        pending_bytes += path.size();
+        folder.visited = true;
+        stack.push_back(std::move(folder));
+        for (const FolderEntry &entry : entries.value()) {
+            std::string child = join_remote_path(path, entry.name);
+            if (is_dir(entry.permissions)) {
+                if (depth + 1 > limits.depth)
+                    return bound(
+                        vaxel::fill(t::k_delete_too_deep, std::to_string(limits.depth)));
+                pending_bytes += child.size();
+                if (pending_bytes > limits.pending_bytes)
+                    return bound(t::k_delete_too_many);
+                stack.push_back({std::move(child), depth + 1, false});
                 continue;
             }
             Result<void> removed = client.remove(child);
@@ -124,7 +171,7 @@ Result<Json> delete_path(SftpClient &client, const std::string &path) {
     Result<SftpAttributes> attributes = client.lstat(path);
     if (!attributes.has_value())
         return error(vaxel::fill(t::k_lstat_failed, path, attributes.error().message));
-    if (is_dir(attributes.value())) {
+    if (is_dir(attributes.value().permissions)) {
         TRY(delete_tree(client, path));
         return Json(nullptr);
     }
@@ -184,7 +231,7 @@ void sftp_create_dir(AppHandle app, CommandArgs args, Responder respond) {
 void sftp_rename(AppHandle app, CommandArgs args, Responder respond) {
     auto id = args.text("connectionId");
     auto remote = args.path("remotePath");
-    auto new_name = args.path("newName");
+    auto new_name = args.text("newName");
     if (!read_args(respond, id, remote, new_name))
         return;
     if (!is_valid_entry_name(new_name.value()))
