@@ -2,6 +2,7 @@
 #include "shell/gtk_shell.h"
 
 #include "base/log.h"
+#include "base/memory.h"
 #include "shell/bootstrap_script.h"
 #include "shell/main_thread.h"
 
@@ -38,13 +39,22 @@ bool same_key(std::string_view a, std::string_view b) {
 
 // Every answer travels as the JSON text {ok, value} or {ok, error}; the page unwraps it, so a
 // failure reaches the caller as a plain string.
-void reply_with(WebKitScriptMessageReply *reply, JSCContext *js, const Result<Json> &result) {
-    Json answer = result.has_value() ? Json{{"ok", true}, {"value", result.value()}}
-                                     : Json{{"ok", false}, {"error", result.error().message}};
-    std::string text = answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+std::size_t reply_with(WebKitScriptMessageReply *reply, JSCContext *js,
+                       const Result<Json> &result) {
+    std::string text;
+    if (result.has_value()) {
+        // The value is written into the text as it is: a large listing is not copied first.
+        text = result.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+        text.insert(0, R"({"ok":true,"value":)");
+        text.push_back('}');
+    } else {
+        text = Json{{"ok", false}, {"error", result.error().message}}.dump(
+            -1, ' ', false, Json::error_handler_t::replace);
+    }
     JSCValue *out = jsc_value_new_string(js, text.c_str());
     webkit_script_message_reply_return_value(reply, out);
     g_object_unref(out);
+    return text.size();
 }
 
 void GtkShell::install_bridge(WebKitUserContentManager *manager) {
@@ -137,10 +147,12 @@ gboolean GtkShell::on_script_message(JSCValue *value, WebKitScriptMessageReply *
                      [reply, js, answered](Result<Json> result) {
                          if (answered->exchange(true))
                              return;
-                         post_to_main([reply, js, result = std::move(result)] {
-                             reply_with(reply, js, result);
+                         post_to_main([reply, js, result = std::move(result)]() mutable {
+                             std::size_t size = reply_with(reply, js, result);
                              webkit_script_message_reply_unref(reply);
                              g_object_unref(js);
+                             result = Json(nullptr);
+                             release_memory_after(size);
                          });
                      },
                      std::move(read.ill_formed_args)};

@@ -19,7 +19,9 @@ inline constexpr std::string_view k_app_origin = "vaxel://localhost";
 // True when the URI belongs to the app's own page.
 bool is_app_uri(std::string_view uri);
 
-void reply_with(WebKitScriptMessageReply *reply, JSCContext *js, const Result<Json> &result);
+// Returns the size of the answer's text.
+std::size_t reply_with(WebKitScriptMessageReply *reply, JSCContext *js,
+                       const Result<Json> &result);
 
 class GtkWindowPort final : public WindowPort {
 public:

@@ -5,6 +5,7 @@
 //   {"event": "<name>", "payload": {...}}
 // It exits once standard input has closed and every call has been answered.
 #include "ai/ai.h"
+#include "base/memory.h"
 #include "harness/memory_secret_store.h"
 #include "lib/application.h"
 #include "lib/secret_store_choice.h"
@@ -22,12 +23,14 @@ using vaxel::Json;
 
 class Output {
 public:
-    void line(const Json &value) {
+    // Returns the size of the line.
+    std::size_t line(const Json &value) {
         std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
         text.push_back('\n');
         std::lock_guard lock(m_mutex);
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
+        return text.size();
     }
 
 private:
@@ -148,9 +151,13 @@ int main(int argc, char **argv) {
             [&out, &outstanding, id, answered](vaxel::Result<Json> result) {
                 if (answered->exchange(true))
                     return;
-                if (result.has_value())
-                    out.line(Json{{"id", id}, {"ok", true}, {"value", result.value()}});
-                else
+                if (result.has_value()) {
+                    // Moved, not copied, as the window's bridge does; the memory goes back the
+                    // same way.
+                    std::size_t size =
+                        out.line(Json{{"id", id}, {"ok", true}, {"value", result.release_value()}});
+                    vaxel::release_memory_after(size);
+                } else
                     out.line(Json{{"id", id}, {"ok", false}, {"error", result.error().message}});
                 outstanding.done();
             },
