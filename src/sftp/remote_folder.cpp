@@ -64,7 +64,8 @@ Result<std::vector<FolderEntry>> read_remote_folder(SftpClient &client, std::str
                 return status_text(reply.value());
             bytes += reply.value().body.size();
             if (bytes > limits.bytes)
-                return error(vaxel::fill(t::k_folder_too_large, std::to_string(limits.bytes >> 20)));
+                return error(
+                    vaxel::fill(t::k_folder_too_large, std::to_string(limits.bytes >> 20)));
             std::vector<SftpNameEntry> batch = TRY(decode_name(reply.value()));
             if (batch.empty())
                 return {}; // a server that ends with an empty batch instead of EOF

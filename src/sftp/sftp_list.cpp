@@ -103,8 +103,7 @@ void sftp_list(AppHandle app, CommandArgs args, Responder respond) {
     if (!session.has_value())
         return respond(session.release_error());
     std::string folder = choose_folder(*session.value().sftp, path.value());
-    Result<std::vector<FolderEntry>> entries =
-        read_remote_folder(*session.value().sftp, folder);
+    Result<std::vector<FolderEntry>> entries = read_remote_folder(*session.value().sftp, folder);
     Result<Json> result =
         entries.has_value()
             ? Result<Json>(Json{{"path", folder},

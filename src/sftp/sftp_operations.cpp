@@ -138,8 +138,8 @@ Result<void> delete_tree(SftpClient &client, const std::string &root,
                                          join_remote_path(folder.path, to_valid_utf8(entry.name)),
                                          t::k_server_bad_name));
             if (folder.path.size() + 1 + entry.name.size() > limits.path_bytes)
-                return bound(vaxel::fill(t::k_delete_path_too_long,
-                                         std::to_string(limits.path_bytes)));
+                return bound(
+                    vaxel::fill(t::k_delete_path_too_long, std::to_string(limits.path_bytes)));
         }
         std::string path = folder.path;
         std::size_t depth = folder.depth;
@@ -150,8 +150,7 @@ Result<void> delete_tree(SftpClient &client, const std::string &root,
             std::string child = join_remote_path(path, entry.name);
             if (is_dir(entry.permissions)) {
                 if (depth + 1 > limits.depth)
-                    return bound(
-                        vaxel::fill(t::k_delete_too_deep, std::to_string(limits.depth)));
+                    return bound(vaxel::fill(t::k_delete_too_deep, std::to_string(limits.depth)));
                 pending_bytes += child.size();
                 if (pending_bytes > limits.pending_bytes)
                     return bound(t::k_delete_too_many);

@@ -20,8 +20,7 @@ inline constexpr std::string_view k_app_origin = "vaxel://localhost";
 bool is_app_uri(std::string_view uri);
 
 // Returns the size of the answer's text.
-std::size_t reply_with(WebKitScriptMessageReply *reply, JSCContext *js,
-                       const Result<Json> &result);
+std::size_t reply_with(WebKitScriptMessageReply *reply, JSCContext *js, const Result<Json> &result);
 
 class GtkWindowPort final : public WindowPort {
 public:

@@ -69,9 +69,9 @@ FolderEntry entry(std::string name, std::optional<std::uint32_t> mode) {
 
 TEST(Listing, FoldersFirstThenLowerCasedNamesInStableOrder) {
     std::vector<FolderEntry> entries = {
-        entry("B", 0100644),    entry("a", 0100644),         entry("z", 0040755),
-        entry("Y", 0040755),    entry("link", 0120777),      entry("bare", std::nullopt),
-        entry("b", 0100600),    entry("bad\xff", 0100644),
+        entry("B", 0100644), entry("a", 0100644),       entry("z", 0040755),
+        entry("Y", 0040755), entry("link", 0120777),    entry("bare", std::nullopt),
+        entry("b", 0100600), entry("bad\xff", 0100644),
     };
     entries[1].size = 42;
     entries[1].mtime = 7;
@@ -79,8 +79,8 @@ TEST(Listing, FoldersFirstThenLowerCasedNamesInStableOrder) {
     std::vector<std::string> names;
     for (const auto &e : listed)
         names.push_back(e["name"]);
-    EXPECT_EQ(names, (std::vector<std::string>{"Y", "z", "a", "B", "b", "bad\xEF\xBF\xBD",
-                                               "bare", "link"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Y", "z", "a", "B", "b", "bad\xEF\xBF\xBD", "bare",
+                                               "link"}));
     EXPECT_EQ(listed[2]["path"], "/tmp/a");
     EXPECT_EQ(listed[2]["size"], 42);
     EXPECT_EQ(listed[2]["modifiedAt"], 7000);

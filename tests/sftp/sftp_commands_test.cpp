@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,9 +131,9 @@ protected:
         Json hosts = Json::object();
         std::string key = read_file(env("BASE_STATE") + "/hostkeys/ssh_host_ed25519_key.pub");
         key = key.substr(0, key.find(' ', key.find(' ') + 1)); // no comment
-        for (const char *name : {"PORT", "NOSFTP_PORT", "SILENT_SFTP_PORT", "NO_REALPATH_PORT",
-                                 "NO_PATHS_PORT", "CUT_DOWN_PORT", "CUT_UP_PORT", "STRICT_PORT",
-                                 "HOSTILE_PORT", "SLOW_PORT"})
+        for (const char *name :
+             {"PORT", "NOSFTP_PORT", "SILENT_SFTP_PORT", "NO_REALPATH_PORT", "NO_PATHS_PORT",
+              "CUT_DOWN_PORT", "CUT_UP_PORT", "STRICT_PORT", "HOSTILE_PORT", "SLOW_PORT"})
             hosts["[127.0.0.1]:" + env(name)] = host_entry(port_of(name), key);
         if (!env("DROPBEAR_PORT").empty())
             hosts["[127.0.0.1]:" + env("DROPBEAR_PORT")] =
@@ -708,11 +708,11 @@ TEST_F(Files, AnUploadCutOffByTheServersDeathSaysWhatItLeft) {
         dir.own();
         std::string written;
         std::thread killer([&] { written = kill_server_mid_upload(dir.path); });
-        std::string answer =
-            fails("sftp_upload_local", {{"connectionId", connection("SLOW_PORT")},
-                                        {"localPaths", {local + "/big"}},
-                                        {"remoteDir", dir.path}},
-                  120s);
+        std::string answer = fails("sftp_upload_local",
+                                   {{"connectionId", connection("SLOW_PORT")},
+                                    {"localPaths", {local + "/big"}},
+                                    {"remoteDir", dir.path}},
+                                   120s);
         killer.join();
         ASSERT_FALSE(written.empty()) << "the upload was never seen writing: " << answer;
         EXPECT_EQ(answer.rfind("上传 big 失败：", 0), 0u) << answer;
