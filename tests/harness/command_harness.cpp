@@ -96,6 +96,7 @@ private:
 } // namespace
 
 int main(int argc, char **argv) {
+    vaxel::configure_heap();
     vaxel::start_http_client();
     bool memory_secrets = false;
     for (int i = 1; i < argc; ++i) {
