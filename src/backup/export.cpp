@@ -113,7 +113,7 @@ Result<ExportBackupResult> export_backup_to(AppHandle &app, std::string_view pat
 
 Result<Json> export_backup(AppHandle &app, const CommandArgs &args) {
     std::string path = TRY(args.text("path"));
-    std::string password = TRY(args.text("password"));
+    std::string password = TRY(args.secret_text("password"));
     bool include_secrets = TRY(args.boolean("includeSecrets"));
     auto result = export_backup_to(app, path, password, include_secrets);
     wipe_text(password);
