@@ -2,6 +2,7 @@
 // name another secret-store entry or cut a host short are skipped, and imports that run at the
 // same time never add an id twice. Through the harness, with gnome-keyring as the store.
 #include "backup/backup_fixture.h"
+#include "backup/backup_payload.h"
 
 #include <set>
 
@@ -23,16 +24,6 @@ Json backup_connection(const std::string &id) {
                 {"authType", "password"},
                 {"hasPassword", true},
                 {"password", "from the file"}};
-}
-
-Json payload_of(Json connections, Json folders = Json::array()) {
-    return Json{{"schema", 1},
-                {"exportedAt", 1},
-                {"appVersion", "0.9.2"},
-                {"includesSecrets", true},
-                {"connections", std::move(connections)},
-                {"folders", std::move(folders)},
-                {"knownHosts", Json::object()}};
 }
 
 class BackupImportRules : public BackupHarness {
@@ -89,7 +80,8 @@ TEST_F(BackupImportRules, RecordsSaveConnectionWouldRefuseAreSkipped) {
         SCOPED_TRACE(c.what);
         Json record = backup_connection("x");
         record.update(c.patch);
-        Json result = ok(*h, "import_backup", import_args(seal(payload_of(Json::array({record})))));
+        Json result =
+            ok(*h, "import_backup", import_args(seal(backup_payload(Json::array({record})))));
         EXPECT_EQ(result, (Json{{"importedConnections", 0},
                                 {"skippedConnections", 1},
                                 {"importedFolders", 0},
@@ -105,7 +97,7 @@ TEST_F(BackupImportRules, RecordsSaveConnectionWouldRefuseAreSkipped) {
     // In one file with a sound record, only the sound one comes in.
     Json mixed = Json::array(
         {backup_connection("vaxel-ssh-ai:api-key\0"s), backup_connection("sound-" + s)});
-    Json result = ok(*h, "import_backup", import_args(seal(payload_of(mixed))));
+    Json result = ok(*h, "import_backup", import_args(seal(backup_payload(mixed))));
     EXPECT_EQ(result["importedConnections"], 1);
     EXPECT_EQ(result["skippedConnections"], 1);
     EXPECT_EQ(result["importedSecrets"], 1);
@@ -136,7 +128,7 @@ TEST_F(BackupImportRules, ImportsAtTheSameTimeAddEachIdOnce) {
         c["folderId"] = folders[i % 3]["id"];
         connections.push_back(c);
     }
-    fs::path file = seal(payload_of(connections, folders));
+    fs::path file = seal(backup_payload(connections, folders));
 
     auto h = start();
     std::vector<long> ids;
