@@ -109,6 +109,33 @@ TEST_F(BackupImportRules, RecordsSaveConnectionWouldRefuseAreSkipped) {
         clear_keyring_secret(account);
 }
 
+// A record already in connections.json (the data files load as they stand) with an id cut at
+// a NUL once exported the AI key as its password; now it holds no secret, and the backup runs.
+TEST_F(BackupImportRules, AnExportNeverReadsAnotherEntryForARecordsId) {
+    put_data_file("connections.json",
+                  R"([{"id": "vaxel-ssh-ai:api-key\u0000", "name": "n", "host": "h", "port": 22,)"
+                  R"( "username": "u", "authType": "password", "hasPassword": true}])");
+    auto h = start();
+    ok(*h, "save_ai_settings",
+       Json{{"input",
+             {{"baseUrl", "https://ai.example/v1"},
+              {"model", "m"},
+              {"apiKey", "the real AI key"},
+              {"clearApiKey", false}}}});
+    fs::path file = m_root / "out.vaxelbackup";
+    Json result =
+        ok(*h, "export_backup",
+           Json{{"path", file.string()}, {"password", k_password}, {"includeSecrets", true}});
+    EXPECT_EQ(result["connectionCount"], 1);
+    EXPECT_EQ(result["secretCount"], 0);
+    auto payload = peer_open(file, k_password);
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(payload->find("the real AI key"), std::string::npos);
+    EXPECT_EQ(Json::parse(*payload)["connections"][0]["password"], nullptr);
+    EXPECT_EQ(finish(*h), "");
+    clear_keyring_secret(k_ai_account);
+}
+
 // Imports run on the blocking pool: several at once each checked ids against the lists as they
 // were at its start, and added the same records twice.
 TEST_F(BackupImportRules, ImportsAtTheSameTimeAddEachIdOnce) {
