@@ -60,6 +60,32 @@ bool present(const std::optional<std::string> &value) {
     return value && !value->empty();
 }
 
+// Step 10: the secret the input brings, the two flags and the key path, by the kind.
+Result<void> store_secrets(SecretStore &secrets, const ConnectionInput &in, const std::string &id,
+                           const std::optional<std::string> &key_path,
+                           const std::optional<Connection> &existing, Connection &record) {
+    record.has_password = existing && existing->has_password;
+    record.has_passphrase = existing && existing->has_passphrase;
+    if (in.auth_type == AuthType::Password) {
+        if (present(in.password)) {
+            TRY(write_saved_secret(secrets, id, k_secret_password, *in.password));
+            record.has_password = true;
+        } else if (!record.has_password) {
+            return error(std::string(state_text::password_needed));
+        }
+        record.key_path = existing ? existing->key_path : std::nullopt;
+        return {};
+    }
+    if (!key_path)
+        return error(std::string(state_text::key_path_needed));
+    if (present(in.passphrase)) {
+        TRY(write_saved_secret(secrets, id, k_secret_passphrase, *in.passphrase));
+        record.has_passphrase = true;
+    }
+    record.key_path = key_path;
+    return {};
+}
+
 // Replaces the record with the same id in place or appends it; returns a copy of the list.
 std::vector<Connection> put_connection(AppState &state, const Connection &record) {
     return state.connections.with([&](std::vector<Connection> &list) {
@@ -108,26 +134,7 @@ Result<Json> save_connection(AppHandle &app, const CommandArgs &args) {
         }
         std::optional<Connection> existing = find_connection(state, id);
 
-        record.has_password = existing && existing->has_password;
-        record.has_passphrase = existing && existing->has_passphrase;
-        SecretStore &secrets = secret_store_of(app);
-        if (in.auth_type == AuthType::Password) {
-            if (present(in.password)) {
-                TRY(write_saved_secret(secrets, id, k_secret_password, *in.password));
-                record.has_password = true;
-            } else if (!record.has_password) {
-                return error(std::string(state_text::password_needed));
-            }
-            record.key_path = existing ? existing->key_path : std::nullopt;
-        } else {
-            if (!key_path)
-                return error(std::string(state_text::key_path_needed));
-            if (present(in.passphrase)) {
-                TRY(write_saved_secret(secrets, id, k_secret_passphrase, *in.passphrase));
-                record.has_passphrase = true;
-            }
-            record.key_path = key_path;
-        }
+        TRY(store_secrets(secret_store_of(app), in, id, key_path, existing, record));
 
         std::string name = trim(in.name);
         if (name.empty())
