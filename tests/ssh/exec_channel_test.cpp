@@ -3,8 +3,8 @@
 #include "harness/memory_secret_store.h"
 #include "ssh/connect_sequence.h"
 #include "ssh/exec_channel.h"
-#include "ssh/shell_setup.h"
 #include "ssh/sshd_fixture.h"
+#include "terminal/shell_setup.h"
 
 #include <gtest/gtest.h>
 

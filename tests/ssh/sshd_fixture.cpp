@@ -1,6 +1,6 @@
 #include "ssh/sshd_fixture.h"
 
-#include "ssh/session_threads.h"
+#include "terminal/session_threads.h"
 
 #include "base/base64.h"
 #include "lib/command_table.h"

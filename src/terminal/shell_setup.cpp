@@ -1,4 +1,4 @@
-#include "ssh/shell_setup.h"
+#include "terminal/shell_setup.h"
 
 #include "sftp/sftp_client.h"
 #include "ssh/exec_channel.h"

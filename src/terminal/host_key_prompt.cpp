@@ -1,4 +1,4 @@
-#include "ssh/host_key.h"
+#include "terminal/host_key_prompt.h"
 
 #include "base/base64.h"
 #include "base/format.h"
@@ -7,6 +7,7 @@
 #include "base/runtime.h"
 #include "ssh/messages.h"
 #include "state/known_hosts.h"
+#include "terminal/messages.h"
 
 #include <asio/steady_timer.hpp>
 
@@ -15,7 +16,7 @@
 
 namespace vaxel {
 
-namespace t = ssh_text;
+namespace t = terminal_text;
 
 namespace {
 
@@ -138,7 +139,7 @@ Result<void> check_terminal_host_key(const TerminalHandler &handler, ssh_key key
     take_pending(*handler.app.state, handler.session_id);
 
     if (outcome == HostKeyWait::Outcome::Expired && handshake_deadline <= prompt_deadline)
-        return error(std::string(t::k_handshake_timeout));
+        return error(std::string(ssh_text::k_handshake_timeout));
     if (outcome != HostKeyWait::Outcome::Accepted)
         return error(std::string(t::k_host_key_refused));
     KnownHost entry{handler.host,      handler.port,     facts.algorithm,
@@ -156,7 +157,7 @@ Result<HostKeyFacts> host_key_facts(ssh_key key) {
     unsigned char *hash = nullptr;
     size_t hash_length = 0;
     if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &hash_length) != 0)
-        return error(vaxel::fill(t::k_host_key_unreadable, "SHA256"));
+        return error(vaxel::fill(ssh_text::k_host_key_unreadable, "SHA256"));
     std::string digest = encode_base64(std::span<const std::uint8_t>(hash, hash_length));
     ssh_clean_pubkey_hash(&hash);
     while (!digest.empty() && digest.back() == '=')
@@ -166,7 +167,7 @@ Result<HostKeyFacts> host_key_facts(ssh_key key) {
     facts.algorithm = type ? type : "unknown";
     char *base64 = nullptr;
     if (ssh_pki_export_pubkey_base64(key, &base64) != SSH_OK || !base64)
-        return error(vaxel::fill(t::k_host_key_unreadable, "ssh_pki_export_pubkey_base64"));
+        return error(vaxel::fill(ssh_text::k_host_key_unreadable, "ssh_pki_export_pubkey_base64"));
     facts.public_key = facts.algorithm + " " + base64;
     ssh_string_free_char(base64);
     return facts;
