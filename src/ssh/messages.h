@@ -45,6 +45,9 @@ inline constexpr std::string_view k_protocol_error = "SSH 协议错误：{}";
 
 // Host keys and the end of a connection.
 inline constexpr std::string_view k_host_key_unreadable = "无法读取服务器主机密钥：{}";
+// Causes for when libssh logs no reason of its own.
+inline constexpr std::string_view k_key_type_unknown = "密钥类型无法识别";
+inline constexpr std::string_view k_key_not_encodable = "公钥无法编码";
 inline constexpr std::string_view k_disconnected = "已断开连接";
 
 } // namespace vaxel::ssh_text

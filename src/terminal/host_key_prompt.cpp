@@ -1,6 +1,5 @@
 #include "terminal/host_key_prompt.h"
 
-#include "base/base64.h"
 #include "base/format.h"
 #include "base/ids.h"
 #include "base/log.h"
@@ -151,27 +150,6 @@ Result<void> check_terminal_host_key(const TerminalHandler &handler, ssh_key key
 }
 
 } // namespace
-
-Result<HostKeyFacts> host_key_facts(ssh_key key) {
-    HostKeyFacts facts;
-    unsigned char *hash = nullptr;
-    size_t hash_length = 0;
-    if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &hash_length) != 0)
-        return error(vaxel::fill(ssh_text::k_host_key_unreadable, "SHA256"));
-    std::string digest = encode_base64(std::span<const std::uint8_t>(hash, hash_length));
-    ssh_clean_pubkey_hash(&hash);
-    while (!digest.empty() && digest.back() == '=')
-        digest.pop_back();
-    facts.fingerprint = "SHA256:" + digest;
-    const char *type = ssh_key_type_to_char(ssh_key_type(key));
-    facts.algorithm = type ? type : "unknown";
-    char *base64 = nullptr;
-    if (ssh_pki_export_pubkey_base64(key, &base64) != SSH_OK || !base64)
-        return error(vaxel::fill(ssh_text::k_host_key_unreadable, "ssh_pki_export_pubkey_base64"));
-    facts.public_key = facts.algorithm + " " + base64;
-    ssh_string_free_char(base64);
-    return facts;
-}
 
 HostKeyCheck terminal_host_key_check(TerminalHandler handler,
                                      std::chrono::milliseconds prompt_limit, CancelSignal cancel) {

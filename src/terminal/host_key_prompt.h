@@ -5,19 +5,12 @@
 
 #include "base/command_args.h"
 #include "ssh/connect_sequence.h"
+#include "ssh/host_key.h"
 #include "state/app_handle.h"
 
 #include <string>
 
 namespace vaxel {
-
-struct HostKeyFacts {
-    std::string fingerprint; // "SHA256:" and 43 characters of unpadded base64
-    std::string algorithm;   // such as ssh-ed25519
-    std::string public_key;  // "<algorithm> <base64>"
-};
-
-Result<HostKeyFacts> host_key_facts(ssh_key key);
 
 struct TerminalHandler {
     AppHandle app;
