@@ -5,12 +5,15 @@
 #include "sftp/sftp_messages.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace vaxel {
 
 namespace t = file_text;
 
 namespace {
+
+std::atomic<long> g_time_limit_ms{120'000};
 
 enum class Ending { Open, Closed };
 
@@ -28,6 +31,14 @@ bool is_status(const SftpMessage &reply) {
 
 } // namespace
 
+std::chrono::milliseconds folder_time_limit() {
+    return std::chrono::milliseconds(g_time_limit_ms.load());
+}
+
+void set_folder_time_limit_for_tests(std::chrono::milliseconds limit) {
+    g_time_limit_ms = long(limit.count());
+}
+
 Result<std::vector<FolderEntry>> read_remote_folder(SftpClient &client, std::string_view path,
                                                     const Deadline &deadline,
                                                     const FolderLimits &limits) {
@@ -37,7 +48,8 @@ Result<std::vector<FolderEntry>> read_remote_folder(SftpClient &client, std::str
         TRY(client.send(id, std::move(packet)));
         Result<SftpMessage> reply = client.wait_for(id, until);
         if (!reply.has_value() && SteadyClock::now() >= *own)
-            return error(vaxel::fill(t::k_folder_too_slow, std::to_string(limits.time.count())));
+            return error(
+                vaxel::fill(t::k_folder_too_slow, std::to_string(limits.time.count() / 1000)));
         return reply;
     };
     std::uint32_t id = client.next_id();

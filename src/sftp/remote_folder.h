@@ -20,10 +20,14 @@ struct FolderEntry {
     std::optional<std::uint32_t> mtime;
 };
 
+// The whole read's time limit: 120 seconds unless a test shortened it.
+std::chrono::milliseconds folder_time_limit();
+void set_folder_time_limit_for_tests(std::chrono::milliseconds limit);
+
 struct FolderLimits {
     std::size_t entries = 1'000'000;
     std::uint64_t bytes = 256ull << 20; // of the server's NAME replies
-    std::chrono::seconds time{120};
+    std::chrono::milliseconds time = folder_time_limit();
 };
 
 // OPENDIR, READDIR until the end, CLOSE; '.' and '..' are left out. A folder that passes one

@@ -9,6 +9,7 @@
 #include "harness/memory_secret_store.h"
 #include "lib/application.h"
 #include "lib/secret_store_choice.h"
+#include "sftp/remote_folder.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -105,6 +106,10 @@ int main(int argc, char **argv) {
         // A shorter limit for the AI request, so its time-outs can be tested.
         else if (std::strcmp(argv[i], "--ai-time-limit-ms") == 0 && i + 1 < argc)
             vaxel::set_ai_time_limit_for_tests(std::chrono::milliseconds(std::atol(argv[++i])));
+        // A shorter limit for reading one remote folder, so a server that trickles names
+        // can be tested.
+        else if (std::strcmp(argv[i], "--folder-time-limit-ms") == 0 && i + 1 < argc)
+            vaxel::set_folder_time_limit_for_tests(std::chrono::milliseconds(std::atol(argv[++i])));
         else if (std::strcmp(argv[i], "--ai-ca-file") == 0 && i + 1 < argc)
             vaxel::set_ai_ca_file_for_tests(argv[++i]);
     }

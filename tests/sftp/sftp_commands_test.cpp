@@ -163,12 +163,13 @@ protected:
         return fs::path(m_data) / "vod.ezuvodez.avoriru" / "known_hosts.json";
     }
     void write_known_hosts(const Json &hosts) { write_file(known_hosts_path(), hosts.dump(2)); }
-    void start() {
+    void start(const std::vector<std::string> &extra_args = {}) {
         if (m_harness)
             m_harness->finish();
         SpawnOptions options;
         options.env["XDG_CONFIG_HOME"] = m_data;
         options.args = {"--memory-secrets"};
+        options.args.insert(options.args.end(), extra_args.begin(), extra_args.end());
         m_harness = std::make_unique<HarnessClient>(options);
         m_connections.clear();
     }
@@ -758,6 +759,13 @@ TEST_F(Files, FoldersThatNeverEndStopAtTheirBounds) {
     }
     Json listing = ok("sftp_list", {{"connectionId", hostile}, {"path", "/loop"}});
     EXPECT_EQ(names(listing), (std::vector<std::string>{"a"}));
+
+    // A folder that trickles names, each READDIR well within its own time-out, meets the
+    // whole read's limit (shortened here from 120 seconds).
+    start({"--folder-time-limit-ms", "2000"});
+    EXPECT_EQ(
+        fails("sftp_list", {{"connectionId", connection("HOSTILE_PORT")}, {"path", "/trickle"}}),
+        "无法读取远程目录 /trickle：读取目录超过 2 秒，已停止读取");
 }
 
 TEST_F(Files, ATransferThatFailsHalfWayLeavesTheOldFileOnEachSide) {
