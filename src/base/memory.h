@@ -7,13 +7,16 @@
 
 namespace vaxel {
 
-// Fixes glibc's thresholds at start-up, before any thread runs. By default freeing one large
-// block (a listing's text) raises them to tens of MiB, and then every worker thread's arena
+// Fixes glibc's heap settings at start-up, before any thread runs. By default freeing one large
+// block (a listing's text) raises its thresholds to tens of MiB, and every thread's arena then
 // keeps that much at its top for good, where no trim reaches it.
 void configure_heap();
 
-// Returns free heap pages to the system once an answer of `answer_bytes` has been freed; small
-// answers cost nothing.
+// Returns free heap pages to the system; a command that may have held much (a listing, a
+// deletion) calls it once that is freed. Costs a walk over the heap's free lists.
+void release_free_memory();
+
+// The same once an answer of `answer_bytes` has been freed; small answers cost nothing.
 void release_memory_after(std::size_t answer_bytes);
 
 } // namespace vaxel

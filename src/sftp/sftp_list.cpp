@@ -1,5 +1,6 @@
 #include "base/format.h"
 #include "base/log.h"
+#include "base/memory.h"
 #include "base/text.h"
 #include "base/unicode_case.h"
 #include "sftp/file_messages.h"
@@ -115,6 +116,8 @@ void sftp_list(AppHandle app, CommandArgs args, Responder respond) {
     auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - started);
     log_line(vaxel::fill(t::k_log_list, std::to_string(elapsed.count())));
+    // What the read held is freed by now (a large answer's memory goes back once it is sent).
+    release_free_memory();
     respond(std::move(result));
 }
 

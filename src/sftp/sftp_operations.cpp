@@ -1,4 +1,5 @@
 #include "base/format.h"
+#include "base/memory.h"
 #include "base/text.h"
 #include "sftp/file_messages.h"
 #include "sftp/file_service.h"
@@ -259,8 +260,10 @@ void sftp_delete(AppHandle app, CommandArgs args, Responder respond) {
     std::string path(trim_trailing_slashes(remote.value()));
     if (refused_delete_path(path))
         return respond(error(std::string(t::k_delete_root)));
-    respond(with_file_session(app, id.value(),
-                              [&](SftpClient &client) { return delete_path(client, path); }));
+    Result<Json> result = with_file_session(
+        app, id.value(), [&](SftpClient &client) { return delete_path(client, path); });
+    release_free_memory(); // a large tree's listings and pending folders are freed by now
+    respond(std::move(result));
 }
 
 void sftp_chmod(AppHandle app, CommandArgs args, Responder respond) {
