@@ -16,9 +16,11 @@ export function pickFocusTarget(history: readonly HTMLElement[]): HTMLElement | 
 }
 
 function canTakeFocus(element: HTMLElement): boolean {
-    if (!element.isConnected || element.closest(MODAL)) return false;
-    if ((element as HTMLButtonElement).disabled) return false;
-    return isShown(element);
+    return element.isConnected && !element.closest(MODAL) && isEnabledAndShown(element);
+}
+
+function isEnabledAndShown(element: HTMLElement): boolean {
+    return !(element as HTMLButtonElement).disabled && isShown(element);
 }
 
 function takesText(element: HTMLElement): boolean {
@@ -61,4 +63,22 @@ export function installFocusReturn(doc: Document = document): void {
         open = nowOpen;
     });
     observer.observe(doc.body, { childList: true, subtree: true });
+}
+
+const FIELD = 'input:not([type]), input[type="text"], input[type="password"], input[type="search"], textarea';
+
+/**
+ * A dialog that opens takes the focus unless a field of its own already has it: its first text
+ * field that can take it, else the dialog itself. The key presses then reach the dialog, not
+ * the page behind it.
+ */
+export function takeDialogFocus(dialog: HTMLElement, doc: Document = document): void {
+    if (dialog.contains(doc.activeElement)) return;
+    const field = [...dialog.querySelectorAll<HTMLElement>(FIELD)].find(isEnabledAndShown);
+    if (field) {
+        field.focus();
+        return;
+    }
+    if (!dialog.hasAttribute("tabindex")) dialog.tabIndex = -1;
+    dialog.focus();
 }
