@@ -1,7 +1,6 @@
 """The terminal workspace as a new user meets it: full-screen programs and mode queries, the
-shell integration's source line, the tab strip and every control at the smallest window, the folded
-sidebar, focus
-after dialogs, and the terminal's palette frame."""
+shell integration's source line, the tab strip and every control at the smallest window, the
+folded sidebar, focus after dialogs, and the terminal's palette frame."""
 
 import os
 import re
