@@ -7,8 +7,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from connection_flows import (ENTER, ESCAPE, click_text, fill, testid, text,  # noqa: E402
-                              wait_element, wait_gone, wait_toast)
+from connection_flows import (ENTER, ESCAPE, click_text, fill, focus_in, testid,  # noqa: E402
+                              text, wait_element, wait_gone, wait_toast)
 from terminal_flows import (SshdTestCase, connect_from_sidebar, marker, run,  # noqa: E402
                             save_connection, screen_text, settle_session, view, wait_output,
                             wait_prompt)
@@ -62,12 +62,6 @@ def confirm_dialog(app, value=None):
     if value is not None:
         fill(app, testid("file-action-input"), value)
     app.click(app.find(testid("file-action-confirm")))
-
-
-def focus_in(app, css):
-    """Whether the element with the focus is (inside) the element the selector names."""
-    return app.script("const a = document.activeElement, e = document.querySelector(arguments[0]);"
-                      "return !!a && !!e && a !== document.body && e.contains(a);", css)
 
 
 def screen_text_after(app, session, command):

@@ -11,8 +11,26 @@ const HISTORY = 12;
  * newest element that can; null when none can.
  */
 export function pickFocusTarget(history: readonly HTMLElement[]): HTMLElement | null {
-    const usable = history.filter(canTakeFocus);
+    const usable = history.map(standIn).filter((element): element is HTMLElement => element !== null);
     return usable.filter(takesText).pop() ?? usable.pop() ?? null;
+}
+
+const FOCUSABLE = 'button, input, textarea, select, a[href], [tabindex]:not([tabindex="-1"])';
+const STAND_IN_LEVELS = 3;
+
+/**
+ * The element itself when it can take the focus; for one that is still there but hidden (a
+ * row's buttons shown only under the pointer), the first that can among its row's controls.
+ */
+function standIn(element: HTMLElement): HTMLElement | null {
+    if (canTakeFocus(element)) return element;
+    if (!element.isConnected || element.closest(MODAL)) return null;
+    let around = element.parentElement;
+    for (let level = 0; around && level < STAND_IN_LEVELS; level++, around = around.parentElement) {
+        const found = [...around.querySelectorAll<HTMLElement>(FOCUSABLE)].find(canTakeFocus);
+        if (found) return found;
+    }
+    return null;
 }
 
 function canTakeFocus(element: HTMLElement): boolean {
