@@ -321,7 +321,8 @@ function TabItem(props: {
 /** Whether a pointer event lies on its element (a captured pointer's events come from anywhere). */
 function onElement(event: PointerEvent<HTMLElement>): boolean {
     const box = event.currentTarget.getBoundingClientRect();
-    return event.clientX >= box.left && event.clientX < box.right && event.clientY >= box.top && event.clientY < box.bottom;
+    const { clientX: x, clientY: y } = event;
+    return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
 }
 
 function ThemeButton(props: TabBarProps) {
