@@ -29,17 +29,17 @@ export function emptyFollowState(): DirectoryFollowState {
     };
 }
 
-/** The panel of the session should show `path` (null: the start folder); the same folder is no move. */
+/**
+ * The panel of the session should show `path` (null: the start folder). Every such request
+ * counts, the same folder again too: only the panel knows whether it is there already or on
+ * its way elsewhere.
+ */
 export function movePanel(state: DirectoryFollowState, sessionId: string, path: string | null): void {
-    if ((state.requestedPanelPath.get(sessionId) ?? null) === path) return;
     state.requestedPanelPath.set(sessionId, path);
     state.panelMoves.set(sessionId, (state.panelMoves.get(sessionId) ?? 0) + 1);
 }
 
-/**
- * The panel listed `path` on its own: remembered as where it starts again, and as the folder a
- * later move is compared with, but it asks nothing of the panel.
- */
+/** The panel listed `path` on its own: remembered as where it starts again; it asks nothing. */
 export function panelListed(state: DirectoryFollowState, sessionId: string, path: string): void {
     state.requestedPanelPath.set(sessionId, path);
 }

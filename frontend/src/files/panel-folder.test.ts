@@ -175,6 +175,30 @@ describe("the file panel's folder", () => {
             "/b",
         ],
         [
+            "a cd back to the folder shown while the panel's own move runs takes it back",
+            (w) => {
+                w.type("cd /var\r");
+                w.answerAll();
+                w.open("/var/log");
+                w.type("cd /var\r");
+                w.answer(1);
+                w.answer(0);
+            },
+            [null, "/var", "/var/log", "/var"],
+            "/var",
+        ],
+        [
+            "a report of the folder a running request goes to lists nothing more",
+            (w) => {
+                w.answerAll();
+                w.type("cd /srv\r");
+                w.osc7("/srv");
+                w.answerAll();
+            },
+            [null, "/srv"],
+            "/srv",
+        ],
+        [
             "a cd while the panel's own move runs wins over it",
             (w) => {
                 w.answerAll();

@@ -2,7 +2,8 @@
 // moves, refreshes and the listings' answers. Only the latest request may show: each one takes a
 // ticket, and an answer whose ticket has been superseded is dropped whatever order the answers
 // arrive in. The host's requests carry a serial of their own, so the echo of the panel's own
-// listings (reported to the host, which remembers it) is never taken for a new request.
+// listings (reported to the host, which remembers it) is never taken for a new request; a
+// request for the folder the panel shows or is on its way to lists nothing again.
 import type { SftpListing } from "../bridge/command-client";
 
 /** Where the host wants the panel: a folder (null = the server's start folder) and its serial. */
@@ -22,6 +23,8 @@ export interface PanelFolder {
     ticket: number;
     /** The serial of the host's request the panel last acted on. */
     hostSerial: number | null;
+    /** The folder of the running request (null: the start folder); undefined when none runs. */
+    pending: string | null | undefined;
 }
 
 export type PanelFolderEvent =
@@ -41,12 +44,29 @@ export interface PanelFolderStep {
 }
 
 export function initialPanelFolder(request: PanelRequest): PanelFolder {
-    return { listing: null, loading: false, error: null, refreshPath: request.path, ticket: 0, hostSerial: null };
+    return {
+        listing: null,
+        loading: false,
+        error: null,
+        refreshPath: request.path,
+        ticket: 0,
+        hostSerial: null,
+        pending: undefined,
+    };
 }
 
 function load(state: PanelFolder, path: string | null): PanelFolderStep {
     const ticket = state.ticket + 1;
-    return { state: { ...state, ticket, loading: true, error: null }, load: { ticket, path }, shown: null };
+    return {
+        state: { ...state, ticket, loading: true, error: null, pending: path },
+        load: { ticket, path },
+        shown: null,
+    };
+}
+
+/** Where the panel is, or is going: the running request's folder, else the one shown. */
+function heading(state: PanelFolder): string | null | undefined {
+    return state.loading ? state.pending : state.listing?.path;
 }
 
 function unchanged(state: PanelFolder): PanelFolderStep {
@@ -55,9 +75,13 @@ function unchanged(state: PanelFolder): PanelFolderStep {
 
 export function stepPanelFolder(state: PanelFolder, event: PanelFolderEvent): PanelFolderStep {
     switch (event.kind) {
-        case "host":
+        case "host": {
             if (event.request.serial === state.hostSerial) return unchanged(state);
-            return load({ ...state, hostSerial: event.request.serial }, event.request.path);
+            const next = { ...state, hostSerial: event.request.serial };
+            const { path } = event.request;
+            if (path !== null && path === heading(state)) return unchanged(next);
+            return load(next, path);
+        }
         case "open":
             return load(state, event.path);
         case "refresh":
@@ -65,15 +89,28 @@ export function stepPanelFolder(state: PanelFolder, event: PanelFolderEvent): Pa
         case "listed":
             if (event.ticket !== state.ticket) return unchanged(state);
             return {
-                state: { ...state, listing: event.listing, refreshPath: event.listing.path, loading: false, error: null },
+                state: {
+                    ...state,
+                    listing: event.listing,
+                    refreshPath: event.listing.path,
+                    loading: false,
+                    error: null,
+                    pending: undefined,
+                },
                 load: null,
                 shown: event.listing.path,
             };
         case "failed":
             if (event.ticket !== state.ticket) return unchanged(state);
-            return unchanged({ ...state, loading: false, error: event.error });
+            return unchanged({ ...state, loading: false, error: event.error, pending: undefined });
         case "removed":
             // Late answers after the panel has gone are dropped; a panel shown again asks anew.
-            return unchanged({ ...state, ticket: state.ticket + 1, loading: false, hostSerial: null });
+            return unchanged({
+                ...state,
+                ticket: state.ticket + 1,
+                loading: false,
+                hostSerial: null,
+                pending: undefined,
+            });
     }
 }
