@@ -95,6 +95,9 @@ Result<Connection> copy_saved_connection(AppState &state, std::string_view conne
 }
 
 Result<SocketAddress> resolve_first_address(const std::string &host, std::uint16_t port) {
+    // The resolver reads the name only up to a NUL, and would reach a host the user never saw.
+    if (host.find('\0') != std::string::npos)
+        return error(vaxel::fill(t::k_resolve_failed, host, "the name holds a NUL character"));
     auto task = std::make_shared<std::packaged_task<Result<SocketAddress>()>>([host, port] {
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
