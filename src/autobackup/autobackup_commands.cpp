@@ -12,11 +12,11 @@
 #include "base/log.h"
 #include "base/private_file.h"
 #include "base/text.h"
+#include "state/input_reader.h"
 #include "state/secret_access.h"
 
 #include <algorithm>
 #include <dirent.h>
-#include <limits>
 #include <sys/stat.h>
 
 namespace vaxel {
@@ -30,35 +30,11 @@ struct SettingsInput {
 };
 
 Result<SettingsInput> read_settings_input(const CommandArgs &args) {
-    Json value = TRY(args.record("input"));
-    auto fail = [&](std::string_view detail) {
-        return error(fill("invalid args `input` for command `{}`: {}", args.command(), detail));
-    };
-    if (!value.is_object())
-        return fail("expected a record");
+    auto reader = TRY(InputReader::open(args, "input"));
     SettingsInput in;
-    auto enabled = value.find("enabled");
-    if (enabled == value.end())
-        return fail("missing field `enabled`");
-    if (!enabled->is_boolean())
-        return fail("invalid type for `enabled`: expected a boolean");
-    in.enabled = enabled->get<bool>();
-    if (auto dir = value.find("directory"); dir != value.end() && !dir->is_null()) {
-        if (!dir->is_string())
-            return fail("invalid type for `directory`: expected a string or null");
-        in.directory = dir->get<std::string>();
-    }
-    auto days = value.find("retentionDays");
-    if (days == value.end())
-        return fail("missing field `retentionDays`");
-    constexpr std::uint64_t max = std::numeric_limits<std::uint32_t>::max();
-    if (days->is_number_unsigned() && days->get<std::uint64_t>() <= max)
-        in.retention_days = std::uint32_t(days->get<std::uint64_t>());
-    else if (days->is_number_integer() && !days->is_number_unsigned() &&
-             days->get<std::int64_t>() >= 0 && std::uint64_t(days->get<std::int64_t>()) <= max)
-        in.retention_days = std::uint32_t(days->get<std::int64_t>());
-    else
-        return fail("invalid value for `retentionDays`: expected an integer 0 to 4294967295");
+    in.enabled = TRY(reader.fields().flag("enabled"));
+    in.directory = TRY(reader.optional_text("directory"));
+    in.retention_days = TRY(reader.count32("retentionDays"));
     return in;
 }
 

@@ -41,13 +41,8 @@ bool derive_key(std::string_view password, std::span<const std::uint8_t> salt,
                              key.bytes.data()) == 1;
 }
 
-const Json *member(const Json &object, std::string_view key) {
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
 std::optional<std::string> string_member(const Json &object, std::string_view key) {
-    const Json *v = member(object, key);
+    const Json *v = json_member(object, key);
     if (!v || !v->is_string())
         return std::nullopt;
     return v->get<std::string>();
@@ -55,15 +50,8 @@ std::optional<std::string> string_member(const Json &object, std::string_view ke
 
 std::optional<std::uint64_t> unsigned_member(const Json &object, std::string_view key,
                                              std::uint64_t max) {
-    const Json *v = member(object, key);
-    if (!v)
-        return std::nullopt;
-    if (v->is_number_unsigned() && v->get<std::uint64_t>() <= max)
-        return v->get<std::uint64_t>();
-    if (v->is_number_integer() && !v->is_number_unsigned() && v->get<std::int64_t>() >= 0 &&
-        std::uint64_t(v->get<std::int64_t>()) <= max)
-        return std::uint64_t(v->get<std::int64_t>());
-    return std::nullopt;
+    const Json *v = json_member(object, key);
+    return v ? json_whole_number(*v, max) : std::nullopt;
 }
 
 // The secrets a JSON copy of the connections holds, overwritten before the copy goes away.
@@ -250,7 +238,7 @@ Result<BackupConnection> read_backup_connection(const Json &value) {
     entry.connection = TRY(connection_from_json(value));
     for (auto [key, slot] :
          {std::pair{"password", &entry.password}, std::pair{"passphrase", &entry.passphrase}}) {
-        const Json *v = member(value, key);
+        const Json *v = json_member(value, key);
         if (!v || v->is_null())
             continue;
         if (!v->is_string())
@@ -308,21 +296,21 @@ Result<BackupPayload> read_backup_payload(std::string_view plaintext) {
     if (!version)
         return payload_field("appVersion");
     payload.app_version = std::move(*version);
-    const Json *secrets = member(v, "includesSecrets");
+    const Json *secrets = json_member(v, "includesSecrets");
     if (!secrets || !secrets->is_boolean())
         return payload_field("includesSecrets");
     payload.includes_secrets = secrets->get<bool>();
 
-    const Json *connections = member(v, "connections");
+    const Json *connections = json_member(v, "connections");
     if (!connections || !connections->is_array())
         return payload_field("connections");
     for (const auto &element : *connections)
         payload.connections.push_back(TRY(read_backup_connection(element)));
-    const Json *folders = member(v, "folders");
+    const Json *folders = json_member(v, "folders");
     if (!folders)
         return payload_field("folders");
     payload.folders = TRY(folders_from_json(*folders));
-    const Json *hosts = member(v, "knownHosts");
+    const Json *hosts = json_member(v, "knownHosts");
     if (!hosts)
         return payload_field("knownHosts");
     payload.known_hosts = TRY(known_hosts_from_json(*hosts));

@@ -160,7 +160,7 @@ void merge_known_hosts(Merge &m, KnownHostMap incoming, const KnownHostMap &pres
 // The known hosts are merged into the map as it is when the file is written, under the
 // file's write lock, so a key a terminal accepted during the import is kept.
 Result<void> write_known_hosts(AppState &state, Merge &m) {
-    return with_data_file_lock(DataFile::KnownHosts, [&]() -> Result<void> {
+    return DataFile::KnownHosts.with_lock([&]() -> Result<void> {
         KnownHostMap current = clone_known_hosts(state);
         KnownHostMap added;
         for (auto &[key, host] : m.known_hosts) {
@@ -185,7 +185,7 @@ Result<void> write_known_hosts(AppState &state, Merge &m) {
 template <typename Record, typename Write>
 Result<void> append_and_write(const DataFile &file, Guarded<std::vector<Record>> &member,
                               const std::vector<Record> &added, Write write) {
-    return with_data_file_lock(file, [&]() -> Result<void> {
+    return file.with_lock([&]() -> Result<void> {
         auto list = member.with([](const std::vector<Record> &l) { return l; });
         list.insert(list.end(), added.begin(), added.end());
         TRY(write(list));

@@ -28,11 +28,11 @@ bool holds_refused_connection_text(const Connection &c) {
 }
 
 Result<void> write_connections_file(const std::vector<Connection> &list) {
-    return write_data_file(DataFile::Connections, connections_to_json(list));
+    return DataFile::Connections.write(connections_to_json(list));
 }
 
 Result<void> persist_connections(AppState &state) {
-    return with_data_file_lock(DataFile::Connections, [&]() -> Result<void> {
+    return DataFile::Connections.with_lock([&]() -> Result<void> {
         auto copy = state.connections.with([](const std::vector<Connection> &l) { return l; });
         return write_connections_file(copy);
     });
