@@ -228,17 +228,13 @@ void set_ai_ca_file_for_tests(std::string path) {
     g_ca_file = std::move(path);
 }
 
-void ai_chat(AppHandle app, CommandArgs args, Responder respond) {
-    auto request = read_ai_chat_request(args);
-    if (!request.has_value()) {
-        respond(request.release_error());
-        return;
-    }
+Result<Json> ai_chat(AppHandle &app, const CommandArgs &args) {
+    AiChatRequest request = TRY(read_ai_chat_request(args));
     // The command table runs this body on the blocking pool: the transfer may take 150 s.
     try {
-        respond(chat(app, request.value()));
+        return chat(app, request);
     } catch (const std::bad_alloc &) {
-        respond(error(fill(ai_text::ai_read_failed, ai_text::ai_out_of_memory)));
+        return error(fill(ai_text::ai_read_failed, ai_text::ai_out_of_memory));
     }
 }
 
