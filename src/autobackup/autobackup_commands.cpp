@@ -41,7 +41,7 @@ Result<SettingsInput> read_settings_input(const CommandArgs &args) {
 Result<void> create_folder(const std::string &path, std::string_view message,
                            const std::string &shown) {
     if (path.find('\0') != std::string::npos)
-        return error(fill(message, to_valid_utf8(shown), msg::path_holds_nul));
+        return error(fill(message, to_valid_utf8(shown), backup_text::k_path_holds_nul));
     auto created = create_folders(path, 0700);
     if (!created.has_value())
         return error(fill(message, to_valid_utf8(shown), created.error().message));
@@ -61,11 +61,11 @@ Result<RunOutcome> run_backup(AppHandle &app, const std::string &day, std::strin
         cutoff_day = day;
     StoredBackupSettings settings = TRY(load_stored_backup_settings());
     if (!settings.enabled)
-        return error(msg::auto_disabled);
+        return error(autobackup_text::k_disabled);
     std::string root = TRY(resolve_backup_root_dir(settings));
-    TRY(create_folder(root, msg::auto_root_uncreatable, root));
+    TRY(create_folder(root, autobackup_text::k_root_uncreatable, root));
     std::string folder = root + "/" + day;
-    TRY(create_folder(folder, msg::auto_day_dir_uncreatable, folder));
+    TRY(create_folder(folder, autobackup_text::k_day_dir_uncreatable, folder));
     std::string file = folder + "/vaxel-ssh-" + day + ".vaxelbackup";
 
     auto key = TRY(get_or_create_auto_backup_key(secret_store_of(app), true));
@@ -81,7 +81,7 @@ Result<RunOutcome> run_backup(AppHandle &app, const std::string &day, std::strin
     settings.last_backup_path = file;
     TRY(save_stored_backup_settings(settings));
     if (reason && !is_blank(*reason))
-        log_line(fill(msg::auto_done_log, *reason, to_valid_utf8(file)));
+        log_line(fill(autobackup_text::k_done_log, *reason, to_valid_utf8(file)));
     return outcome;
 }
 
@@ -101,13 +101,14 @@ Result<Json> get_auto_backup_settings(AppHandle &, const CommandArgs &) {
 Result<Json> update_auto_backup_settings(AppHandle &, const CommandArgs &args) {
     SettingsInput in = TRY(read_settings_input(args));
     if (in.retention_days < 1 || in.retention_days > k_max_retention_days)
-        return error(fill(msg::auto_retention_range, std::to_string(k_max_retention_days)));
+        return error(
+            fill(autobackup_text::k_retention_range, std::to_string(k_max_retention_days)));
     std::optional<std::string> directory;
     if (in.directory && !is_blank(*in.directory)) {
         directory = trim(*in.directory);
         if (directory->front() != '/')
-            return error(msg::auto_directory_relative);
-        TRY(create_folder(*directory, msg::auto_directory_uncreatable, *directory));
+            return error(autobackup_text::k_directory_relative);
+        TRY(create_folder(*directory, autobackup_text::k_directory_uncreatable, *directory));
     }
     StoredBackupSettings settings;
     TRY(with_backup_settings_lock([&]() -> Result<void> {
@@ -125,7 +126,7 @@ Result<Json> run_auto_backup(AppHandle &app, const CommandArgs &args) {
     std::string cutoff_day = TRY(args.text("cutoffDay"));
     auto reason = TRY(args.optional_text("reason"));
     if (!is_valid_day_text(day) || !is_valid_day_text(cutoff_day))
-        return error(msg::auto_day_invalid);
+        return error(autobackup_text::k_day_invalid);
     RunOutcome outcome;
     TRY(with_backup_settings_lock([&]() -> Result<void> {
         outcome = TRY(run_backup(app, day, cutoff_day, reason));
@@ -173,7 +174,7 @@ Result<Json> import_auto_backup(AppHandle &app, const CommandArgs &args) {
     std::string path = TRY(args.text("path"));
     auto key = TRY(get_or_create_auto_backup_key(secret_store_of(app), false));
     if (!key)
-        return error(msg::auto_no_key);
+        return error(autobackup_text::k_no_key);
     auto result = import_backup_from(app, path, *key);
     wipe_text(*key);
     if (!result.has_value())

@@ -35,7 +35,7 @@ Json optional_json(const std::optional<std::string> &v) {
 }
 
 CommandError unparsable(std::string_view detail) {
-    return error(fill(msg::auto_settings_unparsable, detail));
+    return error(fill(autobackup_text::k_settings_unparsable, detail));
 }
 
 // The file writes null for a time it does not have yet.
@@ -74,7 +74,7 @@ Json settings_to_json(const StoredBackupSettings &s) {
 Result<std::string> user_data_dir() {
     std::optional<std::string> dir = xdg_user_dir("XDG_DATA_HOME", "/.local/share");
     if (!dir)
-        return error(fill(msg::auto_default_dir_unresolved, "HOME is not set"));
+        return error(fill(autobackup_text::k_default_dir_unresolved, "HOME is not set"));
     return *std::move(dir);
 }
 
@@ -85,12 +85,12 @@ Result<StoredBackupSettings> load_stored_backup_settings() {
     TRY(file.path()); // the data folder's own failure text
     auto text = file.read_text();
     if (!text.has_value())
-        return error(fill(msg::auto_settings_unreadable, text.error().message));
+        return error(fill(autobackup_text::k_settings_unreadable, text.error().message));
     if (!text.value() || is_blank(*text.value()))
         return StoredBackupSettings{};
     auto parsed = parse_json_strict(*text.value());
     if (!parsed.has_value())
-        return error(fill(msg::auto_settings_unparsable, parsed.error().message));
+        return error(fill(autobackup_text::k_settings_unparsable, parsed.error().message));
     return settings_from_json(parsed.value());
 }
 
@@ -99,11 +99,11 @@ Result<void> save_stored_backup_settings(const StoredBackupSettings &settings) {
     Json value = settings_to_json(settings);
     auto text = write_json_pretty(value);
     if (!text.has_value())
-        return error(fill(msg::auto_settings_unencodable, text.error().message));
+        return error(fill(autobackup_text::k_settings_unencodable, text.error().message));
     // Written through the atomic writer: a crash never leaves a half settings file.
     auto written = settings_file().write_text_at(path, text.value());
     if (!written.has_value())
-        return error(fill(msg::auto_settings_unsaved, written.error().message));
+        return error(fill(autobackup_text::k_settings_unsaved, written.error().message));
     return {};
 }
 
@@ -132,7 +132,7 @@ Result<std::optional<std::string>> get_or_create_auto_backup_key(SecretStore &st
         return std::optional<std::string>{};
     std::array<std::uint8_t, 32> bytes{};
     if (RAND_bytes(bytes.data(), int(bytes.size())) != 1)
-        return error(msg::auto_key_random_failed);
+        return error(autobackup_text::k_key_random_failed);
     std::string key = encode_base64(bytes);
     OPENSSL_cleanse(bytes.data(), bytes.size());
     TRY(write_saved_secret(store, k_key_scope, k_key_kind, key));
