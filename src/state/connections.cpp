@@ -31,11 +31,4 @@ Result<void> write_connections_file(const std::vector<Connection> &list) {
     return DataFile::Connections.write(connections_to_json(list));
 }
 
-Result<void> persist_connections(AppState &state) {
-    return DataFile::Connections.with_lock([&]() -> Result<void> {
-        auto copy = state.connections.with([](const std::vector<Connection> &l) { return l; });
-        return write_connections_file(copy);
-    });
-}
-
 } // namespace vaxel
