@@ -9,7 +9,7 @@
 
 namespace vaxel {
 
-namespace t = file_text;
+namespace t = sftp_text;
 
 namespace {
 

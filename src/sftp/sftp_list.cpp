@@ -13,7 +13,7 @@
 
 namespace vaxel {
 
-namespace t = file_text;
+namespace t = sftp_text;
 
 namespace {
 
@@ -92,18 +92,14 @@ Json listing_entries_json(std::string_view folder, std::vector<FolderEntry> entr
     return out;
 }
 
-void sftp_list(AppHandle app, CommandArgs args, Responder respond) {
-    Result<std::string> id = args.text("connectionId");
-    Result<std::optional<std::string>> path = args.optional_path("path");
-    if (!id.has_value())
-        return respond(id.release_error());
-    if (!path.has_value())
-        return respond(path.release_error());
+Result<Json> sftp_list(AppHandle &app, const CommandArgs &args) {
+    std::string id = TRY(args.text("connectionId"));
+    std::optional<std::string> path = TRY(args.optional_path("path"));
     auto started = SteadyClock::now();
-    Result<FileServiceSession> session = open_sftp_session(app, id.value());
+    Result<FileServiceSession> session = open_sftp_session(app, id);
     if (!session.has_value())
-        return respond(session.release_error());
-    std::string folder = choose_folder(*session.value().sftp, path.value());
+        return session.release_error();
+    std::string folder = choose_folder(*session.value().sftp, path);
     Result<std::vector<FolderEntry>> entries = read_remote_folder(*session.value().sftp, folder);
     Result<Json> result =
         entries.has_value()
@@ -118,7 +114,7 @@ void sftp_list(AppHandle app, CommandArgs args, Responder respond) {
     log_line(vaxel::fill(t::k_log_list, std::to_string(elapsed.count())));
     // What the read held is freed by now (a large answer's memory goes back once it is sent).
     release_free_memory();
-    respond(std::move(result));
+    return result;
 }
 
 } // namespace vaxel
