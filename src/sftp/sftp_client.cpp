@@ -44,7 +44,10 @@ SftpClient::SftpClient(ssh_session session, SshChannel channel, CancelSignal can
     : m_session(session), m_channel(std::move(channel)), m_cancel(std::move(cancel)) {}
 
 SftpClient::~SftpClient() {
-    // Only a failed start or command drops a client unclosed: nothing is waited for then.
+    // Only a failed start or command drops a client unclosed: nothing is waited for then, and
+    // after a time-out nothing is sent either.
+    if (m_timed_out)
+        m_channel.release();
     m_channel.reset();
 }
 
