@@ -563,7 +563,7 @@ TEST(TerminalSession, OutputAcrossServerStartedKeyExchanges) {
         const char *port;
         std::optional<std::string> password;
     };
-    std::vector<Case> cases = {{"REKEY_PORT", std::nullopt}, {"ASYNCSSH_REKEY_PORT", "any"}};
+    std::vector<Case> cases = {{"REKEY_FLOOD_PORT", std::nullopt}, {"ASYNCSSH_REKEY_PORT", "any"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.port);
         std::string id = t.add_connection(sshd->get("USER"), sshd->port_of(c.port), c.password,
