@@ -126,7 +126,8 @@ def ours(key, env, port, direction, source, local_dir, parts):
 
 
 def remote_folder(env, name):
-    path = os.path.join(FILES, name)
+    # Per run: another run of the benchmark may use the shared folder at the same time.
+    path = os.path.join(FILES, f"{name}-{os.getpid()}")
     subprocess.run(["rm", "-rf", path])
     os.makedirs(path)
     user = pwd.getpwnam(env["USER"])
@@ -179,7 +180,8 @@ def main():
         for relay in relays:
             relay.terminate()
             relay.wait()
-        subprocess.run(["rm", "-rf", work])
+        subprocess.run(["rm", "-rf", work, *(os.path.join(FILES, f"{name}-{os.getpid()}")
+                                             for name in ("ours", "theirs"))])
     table("SFTP transfers (MiB/s; peak RSS of the harness or of sftp, MB)",
           ["case", "client", "MiB/s", "peak MB", "SHA-256", "vs OpenSSH sftp"], rows)
 
