@@ -8,6 +8,7 @@
 #include "terminal/shell_integration.h"
 #include "terminal/terminal_commands.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -549,6 +550,44 @@ TEST(TerminalSession, OtherServersAndOddPeers) {
                                     std::string(100000, 'Y'), 60s));
         EXPECT_TRUE(t.type_and_wait("rekey", "echo still-$((6*7))\r", "still-42"));
         EXPECT_TRUE(t.events.events("ssh-exit").empty());
+    }
+}
+
+// Output at full speed while the server starts one key exchange after another: OpenSSH every
+// 64 KiB, asyncssh every 4 MiB it sends.
+TEST(TerminalSession, OutputAcrossServerStartedKeyExchanges) {
+    REQUIRE_SSHD();
+    REQUIRE_PASSWORD_USER();
+    TestApp t;
+    struct Case {
+        const char *port;
+        std::optional<std::string> password;
+    };
+    std::vector<Case> cases = {{"REKEY_FLOOD_PORT", std::nullopt}, {"ASYNCSSH_REKEY_PORT", "any"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.port);
+        std::string id = t.add_connection(sshd->get("USER"), sshd->port_of(c.port), c.password,
+                                          c.password ? std::optional<std::string>()
+                                                     : sshd->key("openssh_ed25519"));
+        Result<Json> connected = t.connect_accepting(c.port, id);
+        ASSERT_TRUE(connected.has_value()) << text_of(connected);
+        bool done = t.type_and_wait(
+            c.port, "head -c 40000000 /dev/zero | tr '\\0' '\\132'; echo; echo END-$((40+2))\r",
+            "END-42", 30s);
+        auto exit = t.events.events("ssh-exit");
+        // NOTE: asyncssh keeps sending channel data after its KEXINIT, which libssh 0.10's
+        // packet filter refuses while a key exchange runs (OpenSSH's client accepts it); the
+        // session's end then says only that the connection closed.
+        if (!done && c.password && !exit.empty() &&
+            exit.back().payload["message"] == t::k_connection_closed)
+            GTEST_SKIP() << "libssh refuses channel data during a key exchange: the session "
+                            "closed after "
+                         << t.events.output(c.port).size() << " bytes";
+        ASSERT_TRUE(done) << t.events.output(c.port).size() << " bytes of output; "
+                          << (exit.empty() ? "no exit" : exit.back().payload.dump());
+        std::string output = t.events.output(c.port);
+        EXPECT_EQ(std::count(output.begin(), output.end(), 'Z'), 40'000'000);
+        EXPECT_TRUE(exit.empty());
     }
 }
 
