@@ -403,6 +403,65 @@ TEST(HarnessSession, StatusesUtf8SplitsAndASecondConnectWithoutPrompt) {
     EXPECT_TRUE(page.wait_output("u2", "again-42"));
 }
 
+// Sessions of one server started all at once, against the server's own limits on connections
+// that have not logged in yet: OpenSSH's default MaxStartups drops from the tenth on, Dropbear
+// drops a sixth of one address. Every one connects, and one disconnected while it waits its
+// turn ends at once without holding the others up.
+TEST(HarnessSession, ManySessionsOfOneServerStartedTogether) {
+    REQUIRE_SSHD();
+    struct Case {
+        const char *server;
+        const char *port_key;
+        int sessions;
+    };
+    for (const Case &c : {Case{"openssh", "PORT", 24}, Case{"dropbear", "DROPBEAR_PORT", 12}}) {
+        SCOPED_TRACE(c.server);
+        if (sshd->get(c.port_key).empty()) {
+            std::printf("%s is not installed: case skipped\n", c.server);
+            continue;
+        }
+        Page page;
+        std::string id = page.save(sshd->get("USER"), sshd->port_of(c.port_key), {},
+                                   sshd->key("openssh_ed25519"));
+        Answer first = page.connect("first", id); // confirms the host key
+        ASSERT_TRUE(first.ok) << first.error;
+        auto connect = [&](const std::string &session) {
+            return page.client().send(
+                "ssh_connect",
+                Json{{"sessionId", session}, {"connectionId", id}, {"cols", 80}, {"rows", 24}});
+        };
+        std::vector<std::pair<std::string, long>> calls;
+        for (int i = 0; i < c.sessions; ++i) {
+            std::string session = "many-" + std::to_string(i);
+            calls.emplace_back(session, connect(session));
+        }
+        long dropped = connect("dropped");
+        // Once its connect has begun (the first status), while it is still queued.
+        auto until = std::chrono::steady_clock::now() + 10s;
+        while (page.events("ssh-status", "dropped").empty() &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(5ms);
+        page.client().send("ssh_disconnect", Json{{"sessionId", "dropped"}});
+        Answer gone = page.client().wait_answer(dropped, 60s);
+        EXPECT_TRUE(gone.answered && !gone.ok) << gone.error;
+        EXPECT_EQ(gone.error, t::k_disconnected);
+        for (const auto &[session, call] : calls) {
+            SCOPED_TRACE(session);
+            Answer answer = page.client().wait_answer(call, 60s);
+            EXPECT_TRUE(answer.ok) << answer.error;
+            if (!answer.ok)
+                continue;
+            std::vector<Json> statuses = page.events("ssh-status", session);
+            ASSERT_FALSE(statuses.empty());
+            EXPECT_EQ(statuses.front()["status"], "connecting");
+            EXPECT_EQ(statuses.back()["status"], "connected");
+            EXPECT_TRUE(page.type(session, "echo many-$((6*7))\r"));
+        }
+        for (const auto &[session, call] : calls)
+            EXPECT_TRUE(page.wait_output(session, "many-42")) << session;
+    }
+}
+
 TEST(HarnessSession, DisconnectDuringThePromptLeavesNoSession) {
     REQUIRE_SSHD();
     Page page;
