@@ -4,8 +4,9 @@
 Each folder of src/ declares its libraries in its CMakeLists.txt. A header belongs to the
 library of its folder that compiles the .cpp of the same name, else to the folder's first
 library. A file may include headers of its own library and of every library it links,
-directly or through them. GTK/WebKit headers are for src/shell alone, libssh's for src/ssh and
-src/sftp.
+directly or through them, and never a header of a folder in a higher layer:
+base <- state / shell / ssh <- the subsystems <- lib. GTK/WebKit headers are for src/shell alone,
+libssh's for src/ssh and the subsystems that drive their own channels.
 """
 import re
 import sys
@@ -18,7 +19,22 @@ PLATFORM_HEADERS = {
     "gdk/": {"shell"},
     "webkit2/": {"shell"},
     "jsc/": {"shell"},
-    "libssh/": {"ssh", "sftp"},
+    "libssh/": {"ssh", "sftp", "terminal"},
+}
+# Every folder of src/ has a layer; a folder includes only folders of its own layer or below.
+LAYERS = {
+    "base": 0,
+    "state": 1,
+    "shell": 1,
+    "ssh": 1,
+    "terminal": 2,
+    "sftp": 2,
+    "monitor": 2,
+    "background": 2,
+    "backup": 2,
+    "autobackup": 2,
+    "ai": 2,
+    "lib": 3,
 }
 
 
@@ -66,6 +82,8 @@ def owner_of(targets, folder, stem):
 def main():
     targets = read_targets()
     problems = []
+    for folder in sorted({t["folder"] for t in targets.values()} - LAYERS.keys()):
+        problems.append(f"src/{folder}: no layer in scripts/check_layers.py")
     for path in sorted(SRC.glob("*/*")):
         if path.suffix not in (".h", ".cpp"):
             continue
@@ -79,6 +97,10 @@ def main():
             if quoted:
                 dep_folder, header = quoted.groups()
                 if dep_folder not in {t["folder"] for t in targets.values()}:
+                    continue
+                if LAYERS.get(dep_folder, 0) > LAYERS.get(folder, 0):
+                    problems.append(f"{path.relative_to(ROOT)}:{number}: {folder} includes "
+                                    f"{dep_folder}/{header} of a higher layer")
                     continue
                 dep = owner_of(targets, dep_folder, Path(header).stem)
                 if dep not in allowed:
@@ -95,7 +117,7 @@ def main():
     if problems:
         print(f"{len(problems)} include(s) cross a layer", file=sys.stderr)
         return 1
-    print("layers: every include is of a linked library")
+    print("layers: every include is of a linked library of its layer or below")
     return 0
 
 

@@ -4,6 +4,7 @@
 
 #include "base/command_args.h"
 #include "state/app_handle.h"
+#include "state/secret_store.h"
 
 #include <chrono>
 #include <string>
@@ -12,8 +13,8 @@ namespace vaxel {
 
 inline constexpr std::string_view k_default_ai_base_url = "https://api.openai.com/v1";
 inline constexpr std::string_view k_default_ai_model = "gpt-4o-mini";
-inline constexpr std::string_view k_ai_secret_scope = "vaxel-ssh-ai";
-inline constexpr std::string_view k_ai_secret_kind = "api-key";
+inline constexpr std::string_view k_ai_secret_scope = k_ai_key_scope;
+inline constexpr std::string_view k_ai_secret_kind = k_ai_key_kind;
 
 struct StoredAiSettings {
     std::string base_url{k_default_ai_base_url};

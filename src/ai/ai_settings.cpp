@@ -82,12 +82,12 @@ Result<std::string> checked_model(std::string_view typed) {
 
 Result<void> write_settings_file(const StoredAiSettings &settings) {
     const DataFile &file = settings_file();
-    TRY(file.path()); // the data folder's own text, unchanged
+    std::string path = TRY(file.path()); // the data folder's own text, unchanged
     Json record{{"baseUrl", settings.base_url}, {"model", settings.model}};
     auto text = write_json_pretty(record);
     if (!text.has_value())
         return error(fill(ai_text::ai_settings_unencodable, text.error().message));
-    auto written = file.write(record);
+    auto written = file.write_text_at(path, text.value());
     if (!written.has_value())
         return error(fill(ai_text::ai_settings_unwritable, written.error().message));
     return {};

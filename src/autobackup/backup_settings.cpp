@@ -21,8 +21,8 @@ namespace vaxel {
 
 namespace {
 
-constexpr std::string_view k_key_scope = "vaxel-ssh-auto-backup";
-constexpr std::string_view k_key_kind = "system-key";
+constexpr std::string_view k_key_scope = k_auto_backup_key_scope;
+constexpr std::string_view k_key_kind = k_auto_backup_key_kind;
 constexpr std::size_t k_min_key_length = 8;
 
 const DataFile &settings_file() {
@@ -119,12 +119,13 @@ Result<StoredBackupSettings> load_stored_backup_settings() {
 }
 
 Result<void> save_stored_backup_settings(const StoredBackupSettings &settings) {
+    std::string path = TRY(settings_file().path());
     Json value = settings_to_json(settings);
     auto text = write_json_pretty(value);
     if (!text.has_value())
         return error(fill(msg::auto_settings_unencodable, text.error().message));
     // Written through the atomic writer: a crash never leaves a half settings file.
-    auto written = settings_file().write(value);
+    auto written = settings_file().write_text_at(path, text.value());
     if (!written.has_value())
         return error(fill(msg::auto_settings_unsaved, written.error().message));
     return {};

@@ -6,6 +6,7 @@
 #include "base/ids.h"
 #include "base/private_file.h"
 #include "base/text.h"
+#include "state/connections.h"
 #include "state/known_hosts.h"
 #include "state/saved_secrets.h"
 #include "state/secret_access.h"
@@ -38,7 +39,9 @@ Result<std::uint64_t> fill_connections(AppHandle &app, const std::vector<Connect
         BackupConnection entry{c, std::nullopt, std::nullopt};
         entry.connection.has_password = false;
         entry.connection.has_passphrase = false;
-        if (include_secrets) {
+        // An id that names no secret-store entry (a record loaded from a hand-made file) holds
+        // no secret; it must not stop every backup.
+        if (include_secrets && is_storable_connection_id(c.id)) {
             bool key = c.auth_type == AuthType::Key;
             auto secret = TRY(read_saved_secret(secret_store_of(app), c.id,
                                                 key ? k_secret_passphrase : k_secret_password));
@@ -113,7 +116,7 @@ Result<ExportBackupResult> export_backup_to(AppHandle &app, std::string_view pat
 
 Result<Json> export_backup(AppHandle &app, const CommandArgs &args) {
     std::string path = TRY(args.text("path"));
-    std::string password = TRY(args.text("password"));
+    std::string password = TRY(args.secret_text("password"));
     bool include_secrets = TRY(args.boolean("includeSecrets"));
     auto result = export_backup_to(app, path, password, include_secrets);
     wipe_text(password);

@@ -101,10 +101,13 @@ Result<void> merge_connections(Merge &m, std::vector<BackupConnection> &incoming
             if (c.key_path->empty())
                 c.key_path.reset();
         }
-        bool skip =
-            c.host.empty() || contains_white_space(c.host) || c.port == 0 || c.username.empty() ||
-            contains_white_space(c.username) || has_control_character(c.name) ||
-            (c.auth_type == AuthType::Key && !c.key_path) || m.connection_ids.contains(c.id);
+        // What save_connection would refuse is refused here too: a NUL that cuts a host or a
+        // path short, an id whose secrets would land in another entry.
+        bool skip = c.host.empty() || contains_white_space(c.host) || c.port == 0 ||
+                    c.username.empty() || contains_white_space(c.username) ||
+                    has_control_character(c.name) ||
+                    (c.auth_type == AuthType::Key && !c.key_path) ||
+                    holds_refused_connection_text(c) || m.connection_ids.contains(c.id);
         if (skip) {
             ++m.result.skipped_connections;
             continue;
@@ -211,6 +214,35 @@ Result<void> write_merge(AppState &state, Merge &m, Rollback &rollback) {
     return write_known_hosts(state, m);
 }
 
+// The snapshot, the merge in memory and the writing; runs under the saved lists' lock.
+Result<void> merge_and_write(AppHandle &app, Merge &m, BackupPayload payload) {
+    AppState &state = *app.state;
+    m.now = now_unix_millis();
+    state.folders.with([&](const std::vector<Folder> &list) {
+        for (const auto &f : list)
+            m.folder_ids.insert(f.id);
+    });
+    state.connections.with([&](const std::vector<Connection> &list) {
+        for (const auto &c : list)
+            m.connection_ids.insert(c.id);
+    });
+    KnownHostMap present = clone_known_hosts(state);
+
+    Rollback rollback{secret_store_of(app), {}};
+    merge_folders(m, std::move(payload.folders));
+    auto merged = merge_connections(m, payload.connections, rollback);
+    for (auto &c : payload.connections) {
+        if (c.password)
+            wipe_text(*c.password);
+        if (c.passphrase)
+            wipe_text(*c.passphrase);
+    }
+    if (!merged.has_value())
+        return merged.release_error();
+    merge_known_hosts(m, std::move(payload.known_hosts), present);
+    return write_merge(state, m, rollback);
+}
+
 } // namespace
 
 Json import_result_json(const ImportBackupResult &r) {
@@ -241,40 +273,17 @@ Result<ImportBackupResult> import_backup_from(AppHandle &app, std::string_view p
     if (payload.schema != k_backup_schema)
         return error(msg::import_schema_unsupported);
 
-    // The snapshot and the merge, in memory.
-    AppState &state = *app.state;
+    // The snapshot, the merge and the writing: no other change of the lists may come between
+    // the id check against the snapshot and the replacement, or an id would be added twice.
     Merge m;
-    m.now = now_unix_millis();
-    state.folders.with([&](const std::vector<Folder> &list) {
-        for (const auto &f : list)
-            m.folder_ids.insert(f.id);
-    });
-    state.connections.with([&](const std::vector<Connection> &list) {
-        for (const auto &c : list)
-            m.connection_ids.insert(c.id);
-    });
-    KnownHostMap present = clone_known_hosts(state);
-
-    Rollback rollback{secret_store_of(app), {}};
-    merge_folders(m, std::move(payload.folders));
-    auto merged = merge_connections(m, payload.connections, rollback);
-    for (auto &c : payload.connections) {
-        if (c.password)
-            wipe_text(*c.password);
-        if (c.passphrase)
-            wipe_text(*c.passphrase);
-    }
-    if (!merged.has_value())
-        return merged.release_error();
-    merge_known_hosts(m, std::move(payload.known_hosts), present);
-
-    TRY(write_merge(state, m, rollback));
+    TRY(with_saved_lists_lock(
+        [&]() -> Result<void> { return merge_and_write(app, m, std::move(payload)); }));
     return m.result;
 }
 
 Result<Json> import_backup(AppHandle &app, const CommandArgs &args) {
     std::string path = TRY(args.text("path"));
-    std::string password = TRY(args.text("password"));
+    std::string password = TRY(args.secret_text("password"));
     auto result = import_backup_from(app, path, password);
     wipe_text(password);
     if (!result.has_value())

@@ -2,6 +2,7 @@
 
 #include "base/format.h"
 
+#include <cstring>
 #include <limits>
 
 namespace vaxel {
@@ -65,6 +66,16 @@ Result<std::string> CommandArgs::text(std::string_view key) const {
     if (!value->is_string())
         return invalid(key, "a string");
     return value->get<std::string>();
+}
+
+Result<std::string> CommandArgs::secret_text(std::string_view key) const {
+    std::string value = TRY(text(key));
+    auto &held = m_args.find(key)->get_ref<std::string &>();
+    // The whole allocation: the text may sit in a longer buffer (or inside the string itself).
+    held.resize(held.capacity());
+    ::explicit_bzero(held.data(), held.size());
+    held.clear();
+    return value;
 }
 
 Result<std::optional<std::string>> CommandArgs::optional_text(std::string_view key) const {

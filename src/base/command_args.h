@@ -37,6 +37,10 @@ public:
     Result<std::vector<std::string>> paths(std::string_view key) const;
     // Any JSON value, null included; only a missing key is refused.
     Result<Json> record(std::string_view key) const;
+    // A text that is a secret (a backup password): read as `text`, then the arguments' own copy
+    // is overwritten, so the caller's copy is the one left to wipe. The call's message text
+    // that was parsed into these arguments is not reached from here.
+    Result<std::string> secret_text(std::string_view key) const;
 
 private:
     const Json *find(std::string_view key) const;
@@ -47,7 +51,7 @@ private:
                                 std::string_view expected) const;
 
     std::string m_command;
-    Json m_args;
+    mutable Json m_args; // mutable only for secret_text's wipe
     std::vector<std::string> m_ill_formed;
 };
 

@@ -1,5 +1,7 @@
 #include "base/text.h"
 
+#include <cstdio>
+
 namespace vaxel {
 
 namespace {
@@ -153,6 +155,30 @@ bool has_control_character(std::string_view text) {
             return true;
     }
     return false;
+}
+
+std::string escape_for_log(std::string_view text) {
+    std::string escaped;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t start = pos;
+        char32_t c = next_code_point(text, pos);
+        if (c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f)) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, c < 0x80 ? "\\x%02x" : "\\u%04x", unsigned(c));
+            escaped += buffer;
+        } else {
+            escaped.append(text.substr(start, pos - start));
+        }
+    }
+    return escaped;
+}
+
+std::string first_characters(std::string_view text, std::size_t count) {
+    std::size_t pos = 0;
+    for (std::size_t n = 0; n < count && pos < text.size(); ++n)
+        next_code_point(text, pos);
+    return std::string(text.substr(0, pos));
 }
 
 } // namespace vaxel

@@ -29,6 +29,12 @@ char32_t next_code_point(std::string_view text, std::size_t &pos);
 // The text with each byte that is not part of valid UTF-8 replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view text);
 
+// The first `count` characters of valid UTF-8 text.
+std::string first_characters(std::string_view text, std::size_t count);
+
+// C0 and C1 control characters written as escapes, for a server's text in a log line.
+std::string escape_for_log(std::string_view text);
+
 // C0 and C1 control characters (a line break included); an invalid byte is not one.
 bool has_control_character(std::string_view text);
 

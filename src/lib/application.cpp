@@ -1,8 +1,8 @@
 #include "lib/application.h"
 
 #include "lib/command_table.h"
-#include "ssh/ssh_commands.h"
 #include "state/load.h"
+#include "terminal/terminal_commands.h"
 
 namespace vaxel {
 

@@ -6,9 +6,9 @@
 #include "backup/backup_commands.h"
 #include "monitor/server_status.h"
 #include "sftp/sftp_commands.h"
-#include "ssh/host_key.h"
-#include "ssh/ssh_commands.h"
 #include "state/commands.h"
+#include "terminal/host_key_prompt.h"
+#include "terminal/terminal_commands.h"
 
 #include <vector>
 

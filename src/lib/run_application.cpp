@@ -2,11 +2,11 @@
 #include "lib/secret_store_choice.h"
 
 #include "base/z85.h"
+#include "lib/app_context_builder.h"
 #include "lib/application.h"
-#include "lib/application_context.h"
 #include "shell/shell.h"
 
-#include "ssh/session_threads.h"
+#include "terminal/session_threads.h"
 
 #include <chrono>
 #include <cstdio>

@@ -10,7 +10,6 @@ inline constexpr std::string_view k_tcp_timeout = "连接服务器超时：{}:{}
 inline constexpr std::string_view k_tcp_failed = "无法连接到服务器 {}:{}：{}";
 inline constexpr std::string_view k_handshake_timeout = "服务器状态连接 SSH 握手超时";
 inline constexpr std::string_view k_handshake_failed = "服务器状态连接 SSH 握手失败：{}";
-inline constexpr std::string_view k_host_key_unreadable = "无法读取服务器主机密钥：{}";
 inline constexpr std::string_view k_host_key_unknown =
     "尚未确认该服务器的主机指纹，请先正常连接一次终端再打开服务器状态。";
 inline constexpr std::string_view k_host_key_changed =

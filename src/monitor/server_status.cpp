@@ -5,9 +5,8 @@
 #include "base/text.h"
 #include "monitor/messages.h"
 #include "monitor/status_script.h"
-#include "state/known_hosts.h"
-
-#include <cstdio>
+#include "ssh/deadline_signal.h"
+#include "ssh/host_key.h"
 
 namespace vaxel {
 
@@ -48,14 +47,8 @@ void add_collection_warnings(ServerStatus &status, const std::string &err,
 } // namespace
 
 Result<void> verify_monitor_host_key(const MonitorHostKeyHandler &handler, ssh_key server_key) {
-    std::string text = TRY(openssh_public_key_text(server_key));
-    std::optional<KnownHost> saved =
-        find_known_host(*handler.state, known_host_key(handler.host, handler.port));
-    if (!saved)
-        return error(std::string(t::k_host_key_unknown));
-    if (saved->public_key != text)
-        return error(std::string(t::k_host_key_changed));
-    return {};
+    return check_saved_host_key(*handler.state, handler.host, handler.port, server_key,
+                                {t::k_host_key_unknown, t::k_host_key_changed});
 }
 
 Result<ServerStatus> collect_server_status(AppHandle app, std::string_view connection_id,
@@ -77,8 +70,8 @@ Result<ServerStatus> collect_server_status(AppHandle app, std::string_view conne
     StatusExecOutput output =
         TRY(run_status_command(ssh, status_remote_command(), setup_deadline, limits.read));
 
-    std::string out = trim(decode_utf8_lossy(output.out));
-    std::string err = trim(decode_utf8_lossy(output.err));
+    std::string out = trim(to_valid_utf8(output.out));
+    std::string err = trim(to_valid_utf8(output.err));
     if (out.empty()) {
         if (!err.empty())
             return error(vaxel::fill(t::k_no_output_stderr, first_characters(err, 260)));
@@ -105,49 +98,6 @@ void server_status(AppHandle app, CommandArgs args, Responder respond) {
         respond(server_status_json(status.value()));
     else
         respond(status.release_error());
-}
-
-std::string escape_for_log(std::string_view text) {
-    std::string escaped;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t start = pos;
-        char32_t c = next_code_point(text, pos);
-        if (c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f)) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, c < 0x80 ? "\\x%02x" : "\\u%04x", unsigned(c));
-            escaped += buffer;
-        } else {
-            escaped.append(text.substr(start, pos - start));
-        }
-    }
-    return escaped;
-}
-
-std::string first_characters(std::string_view text, std::size_t count) {
-    std::size_t pos = 0;
-    for (std::size_t n = 0; n < count && pos < text.size(); ++n)
-        next_code_point(text, pos);
-    return std::string(text.substr(0, pos));
-}
-
-std::string decode_utf8_lossy(std::string_view bytes) {
-    static constexpr std::string_view k_replacement = "\xEF\xBF\xBD";
-    if (is_valid_utf8(bytes))
-        return std::string(bytes);
-    std::string text;
-    text.reserve(bytes.size());
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        std::size_t start = pos;
-        char32_t c = next_code_point(bytes, pos);
-        std::string_view piece = bytes.substr(start, pos - start);
-        if (c == 0xFFFD && piece != k_replacement)
-            text.append(k_replacement);
-        else
-            text.append(piece);
-    }
-    return text;
 }
 
 } // namespace vaxel

@@ -22,7 +22,7 @@ struct MonitorHostKeyHandler {
     std::uint16_t port = 22;
 };
 
-// Accepts only a key whose OpenSSH text equals the saved one; never prompts, emits or saves.
+// Accepts only the saved key (check_saved_host_key); never prompts, emits or saves.
 Result<void> verify_monitor_host_key(const MonitorHostKeyHandler &handler, ssh_key server_key);
 
 // The body, on the calling thread: it waits for the network.
@@ -31,14 +31,5 @@ Result<ServerStatus> collect_server_status(AppHandle app, std::string_view conne
 
 // The command; its row runs it on the blocking pool, since it waits for the network.
 void server_status(AppHandle app, CommandArgs args, Responder respond);
-
-// Host names are the server's text: control characters are written as escapes in the log.
-std::string escape_for_log(std::string_view text);
-
-// The first `count` characters of valid UTF-8 text.
-std::string first_characters(std::string_view text, std::size_t count);
-
-// UTF-8 with each invalid byte replaced by U+FFFD.
-std::string decode_utf8_lossy(std::string_view bytes);
 
 } // namespace vaxel

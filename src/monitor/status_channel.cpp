@@ -4,11 +4,6 @@
 #include "monitor/messages.h"
 #include "ssh/exec_channel.h"
 
-#include <sys/timerfd.h>
-#include <unistd.h>
-
-#include <algorithm>
-
 namespace vaxel {
 
 namespace t = monitor_text;
@@ -74,36 +69,6 @@ Result<StatusExecOutput> run_status_command(SshConnection &ssh, std::string_view
     settle_output(ssh.get());
     ssh.disconnect();
     return outcome_of(std::move(result));
-}
-
-DeadlineSignal::DeadlineSignal(SteadyClock::time_point deadline) : m_deadline(deadline) {
-    m_fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (m_fd >= 0) {
-        auto since_epoch = deadline.time_since_epoch();
-        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
-        auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - seconds);
-        itimerspec spec{};
-        spec.it_value.tv_sec = std::max<long long>(seconds.count(), 0);
-        spec.it_value.tv_nsec = std::max<long long>(nanos.count(), 1);
-        ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr);
-    }
-    m_signal.fd = m_fd;
-    m_signal.is_cancelled = [deadline] { return SteadyClock::now() >= deadline; };
-}
-
-DeadlineSignal::~DeadlineSignal() {
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-Result<std::string> openssh_public_key_text(ssh_key key) {
-    const char *type = ssh_key_type_to_char(ssh_key_type(key));
-    char *base64 = nullptr;
-    if (!type || ssh_pki_export_pubkey_base64(key, &base64) != SSH_OK || !base64)
-        return error(vaxel::fill(t::k_host_key_unreadable, "ssh_pki_export_pubkey_base64"));
-    std::string text = std::string(type) + " " + base64;
-    ssh_string_free_char(base64);
-    return text;
 }
 
 } // namespace vaxel

@@ -33,25 +33,4 @@ Result<StatusExecOutput> run_status_command(SshConnection &ssh, std::string_view
                                             SteadyClock::time_point setup_deadline,
                                             const StatusReadLimits &limits);
 
-// A cancel signal that fires at a point on the monotonic clock, so that the shared waits
-// (which know no deadline of their own) end there.
-class DeadlineSignal {
-public:
-    explicit DeadlineSignal(SteadyClock::time_point deadline);
-    ~DeadlineSignal();
-    DeadlineSignal(const DeadlineSignal &) = delete;
-    DeadlineSignal &operator=(const DeadlineSignal &) = delete;
-
-    const CancelSignal &signal() const { return m_signal; }
-    bool passed() const { return SteadyClock::now() >= m_deadline; }
-
-private:
-    SteadyClock::time_point m_deadline;
-    int m_fd = -1;
-    CancelSignal m_signal;
-};
-
-// "<algorithm> <base64>", the form known_hosts.json keeps.
-Result<std::string> openssh_public_key_text(ssh_key key);
-
 } // namespace vaxel

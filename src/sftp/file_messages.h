@@ -14,7 +14,6 @@ inline constexpr std::string_view k_channel_open_failed = "无法打开文件服
 inline constexpr std::string_view k_no_subsystem = "服务器不支持 SFTP 子系统：{}";
 inline constexpr std::string_view k_init_timeout = "SFTP 初始化超时：服务器可能未启用 SFTP 子系统";
 inline constexpr std::string_view k_init_failed = "无法初始化 SFTP：{}";
-inline constexpr std::string_view k_host_key_unreadable = "无法读取服务器主机密钥：{}";
 inline constexpr std::string_view k_host_not_confirmed =
     "尚未确认该服务器的主机指纹，请先正常连接一次终端再打开文件面板。";
 inline constexpr std::string_view k_host_key_mismatch =

@@ -3,6 +3,7 @@
 #include "base/format.h"
 #include "base/runtime.h"
 #include "base/text.h"
+#include "ssh/libssh_warning.h"
 #include "ssh/messages.h"
 #include "ssh/ssh_settings.h"
 #include "state/connections.h"
@@ -94,6 +95,9 @@ Result<Connection> copy_saved_connection(AppState &state, std::string_view conne
 }
 
 Result<SocketAddress> resolve_first_address(const std::string &host, std::uint16_t port) {
+    // The resolver reads the name only up to a NUL, and would reach a host the user never saw.
+    if (host.find('\0') != std::string::npos)
+        return error(vaxel::fill(t::k_resolve_failed, host, "the name holds a NUL character"));
     auto task = std::make_shared<std::packaged_task<Result<SocketAddress>()>>([host, port] {
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
@@ -289,31 +293,16 @@ int refuse_passphrase_prompt(const char *, char *, size_t, int, int, void *) {
     return SSH_ERROR;
 }
 
-// libssh reports why a key did not load only through its log; the last warning of this
-// thread is that text.
-thread_local std::string t_last_libssh_warning;
-
-void remember_warning(int priority, const char *, const char *buffer, void *) {
-    if (priority <= SSH_LOG_WARN && buffer)
-        t_last_libssh_warning = buffer;
-}
-
 Result<ssh_key> load_private_key(const std::string &path,
                                  const std::optional<std::string> &passphrase) {
-    t_last_libssh_warning.clear();
-    ssh_logging_callback previous = ssh_get_log_callback();
-    int previous_level = ssh_get_log_level();
-    ssh_set_log_callback(remember_warning);
-    ssh_set_log_level(SSH_LOG_WARN);
+    LibsshWarningScope warnings;
     ssh_key key = nullptr;
     // A refusing prompt keeps the crypto library from asking on a terminal for a passphrase.
     int rc = ssh_pki_import_privkey_file(path.c_str(), passphrase ? passphrase->c_str() : nullptr,
                                          refuse_passphrase_prompt, nullptr, &key);
-    ssh_set_log_level(previous_level);
-    ssh_set_log_callback(previous);
     if (rc == SSH_OK)
         return key;
-    std::string reason = t_last_libssh_warning;
+    std::string reason = warnings.last();
     if (reason.empty())
         reason = rc == SSH_EOF ? "无法读取私钥文件" : "私钥格式无法识别或无法解密";
     return error(private_key_load_error(path, reason, passphrase.has_value()));

@@ -1,13 +1,14 @@
-// Host-key confirmation of terminal connections: a known, identical key passes; a new or
-// changed key is shown to the page as "ssh-host-key" and the handshake waits (on a timer, not a
-// sleeping worker) for `ssh_host_key_response`, at most the prompt's limit.
+// The server's host key as every connection sees it: its facts, its OpenSSH text, and the rule
+// for a key that must already be saved. Only the terminal asks about a new or changed key
+// (terminal/host_key_prompt.h); the file service and the monitor accept only the saved one.
 #pragma once
 
-#include "base/command_args.h"
 #include "ssh/connect_sequence.h"
-#include "state/app_handle.h"
+#include "state/app_state.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vaxel {
 
@@ -17,26 +18,28 @@ struct HostKeyFacts {
     std::string public_key;  // "<algorithm> <base64>"
 };
 
+// The key as known_hosts.json keeps it: "<algorithm> <base64>", no comment. A key libssh cannot
+// render fails with "无法读取服务器主机密钥：" and libssh's reason.
+Result<std::string> public_key_text(ssh_key key);
+
 Result<HostKeyFacts> host_key_facts(ssh_key key);
 
-struct TerminalHandler {
-    AppHandle app;
-    std::string session_id;
-    std::string host;
-    std::uint16_t port = 22;
+// The saved text read as a key equals the server's key; a comment or other spacing after the
+// key in the saved text does not matter, an unreadable saved text never matches.
+bool saved_key_matches(std::string_view saved_public_key, ssh_key server_key);
+
+// The texts of a kind that accepts only a saved key.
+struct SavedKeyTexts {
+    std::string_view not_confirmed; // nothing saved for this host and port
+    std::string_view mismatch;      // something else saved
 };
 
-// The terminal's server-key check, with the prompt's limit; a cancel refuses the key.
-HostKeyCheck terminal_host_key_check(TerminalHandler handler,
-                                     std::chrono::milliseconds prompt_limit,
-                                     CancelSignal cancel = {});
+// Accepts only the key saved for `host` and `port`; never prompts, emits or saves.
+Result<void> check_saved_host_key(AppState &state, std::string_view host, std::uint16_t port,
+                                  ssh_key server_key, const SavedKeyTexts &texts);
 
-// Removes a waiter left by a failed connect; its answer channel closes without an answer.
-void drop_pending_host_key(AppState &state, const std::string &session_id);
-
-// Removes the waiter and answers false (ssh_disconnect); no waiter, nothing happens.
-void refuse_pending_host_key(AppState &state, const std::string &session_id);
-
-Result<Json> ssh_host_key_response(AppHandle &app, const CommandArgs &args);
+// check_saved_host_key as the handshake's key check.
+HostKeyCheck saved_host_key_check(AppState &state, std::string host, std::uint16_t port,
+                                  SavedKeyTexts texts);
 
 } // namespace vaxel

@@ -31,7 +31,7 @@ struct ConnectionInput {
 Result<ConnectionInput> read_connection_input(const CommandArgs &args) {
     auto r = TRY(InputReader::open(args, "input"));
     ConnectionInput in;
-    in.id = TRY(r.optional_name_text("id"));
+    in.id = TRY(r.optional_scope_text("id"));
     in.name = TRY(r.text("name"));
     in.host = TRY(r.name_text("host"));
     in.port = TRY(r.port("port"));
@@ -58,6 +58,32 @@ std::optional<std::string> normalise_key_path(const std::optional<std::string> &
 
 bool present(const std::optional<std::string> &value) {
     return value && !value->empty();
+}
+
+// Step 10: the secret the input brings, the two flags and the key path, by the kind.
+Result<void> store_secrets(SecretStore &secrets, const ConnectionInput &in, const std::string &id,
+                           const std::optional<std::string> &key_path,
+                           const std::optional<Connection> &existing, Connection &record) {
+    record.has_password = existing && existing->has_password;
+    record.has_passphrase = existing && existing->has_passphrase;
+    if (in.auth_type == AuthType::Password) {
+        if (present(in.password)) {
+            TRY(write_saved_secret(secrets, id, k_secret_password, *in.password));
+            record.has_password = true;
+        } else if (!record.has_password) {
+            return error(std::string(state_text::password_needed));
+        }
+        record.key_path = existing ? existing->key_path : std::nullopt;
+        return {};
+    }
+    if (!key_path)
+        return error(std::string(state_text::key_path_needed));
+    if (present(in.passphrase)) {
+        TRY(write_saved_secret(secrets, id, k_secret_passphrase, *in.passphrase));
+        record.has_passphrase = true;
+    }
+    record.key_path = key_path;
+    return {};
 }
 
 // Replaces the record with the same id in place or appends it; returns a copy of the list.
@@ -97,51 +123,33 @@ Result<Json> save_connection(AppHandle &app, const CommandArgs &args) {
         return error(std::string(state_text::username_empty));
     if (contains_white_space(username))
         return error(std::string(state_text::username_blank_inside));
-    std::optional<std::string> folder_id;
-    if (in.folder_id && !is_blank(*in.folder_id)) {
-        folder_id = trim(*in.folder_id);
-        if (!folder_exists(state, *folder_id))
-            return error(std::string(state_text::folder_missing));
-    }
-    std::optional<Connection> existing = find_connection(state, id);
-
+    // From the folder check to the replacement, no other change of the lists comes between.
     Connection record;
-    record.has_password = existing && existing->has_password;
-    record.has_passphrase = existing && existing->has_passphrase;
-    SecretStore &secrets = secret_store_of(app);
-    if (in.auth_type == AuthType::Password) {
-        if (present(in.password)) {
-            TRY(write_saved_secret(secrets, id, k_secret_password, *in.password));
-            record.has_password = true;
-        } else if (!record.has_password) {
-            return error(std::string(state_text::password_needed));
+    TRY(with_saved_lists_lock([&]() -> Result<void> {
+        std::optional<std::string> folder_id;
+        if (in.folder_id && !is_blank(*in.folder_id)) {
+            folder_id = trim(*in.folder_id);
+            if (!folder_exists(state, *folder_id))
+                return error(std::string(state_text::folder_missing));
         }
-        record.key_path = existing ? existing->key_path : std::nullopt;
-    } else {
-        if (!key_path)
-            return error(std::string(state_text::key_path_needed));
-        if (present(in.passphrase)) {
-            TRY(write_saved_secret(secrets, id, k_secret_passphrase, *in.passphrase));
-            record.has_passphrase = true;
-        }
-        record.key_path = key_path;
-    }
+        std::optional<Connection> existing = find_connection(state, id);
 
-    std::string name = trim(in.name);
-    if (name.empty())
-        name = username + "@" + host;
-    std::uint64_t now = now_unix_millis();
-    record.id = id;
-    record.name = std::move(name);
-    record.host = std::move(host);
-    record.port = in.port;
-    record.username = std::move(username);
-    record.auth_type = in.auth_type;
-    record.folder_id = std::move(folder_id);
-    record.created_at = existing ? existing->created_at : now;
-    record.updated_at = now;
+        TRY(store_secrets(secret_store_of(app), in, id, key_path, existing, record));
 
-    TRY(with_data_file_lock(DataFile::Connections, [&]() -> Result<void> {
+        std::string name = trim(in.name);
+        if (name.empty())
+            name = username + "@" + host;
+        std::uint64_t now = now_unix_millis();
+        record.id = id;
+        record.name = std::move(name);
+        record.host = std::move(host);
+        record.port = in.port;
+        record.username = std::move(username);
+        record.auth_type = in.auth_type;
+        record.folder_id = std::move(folder_id);
+        record.created_at = existing ? existing->created_at : now;
+        record.updated_at = now;
+
         return write_connections_file(put_connection(state, record));
     }));
     return connection_to_json(record);
@@ -151,7 +159,7 @@ Result<Json> delete_connection(AppHandle &app, const CommandArgs &args) {
     std::string id = TRY(args.text("id"));
     AppState &state = *app.state;
     bool found = false;
-    TRY(with_data_file_lock(DataFile::Connections, [&]() -> Result<void> {
+    TRY(with_saved_lists_lock([&]() -> Result<void> {
         auto copy = state.connections.with([&](std::vector<Connection> &list) {
             found = erase_by_id(list, id);
             return list;
@@ -199,7 +207,7 @@ Result<Json> duplicate_connection(AppHandle &app, const CommandArgs &args) {
         return passphrase_copied.release_error();
     }
 
-    auto written = with_data_file_lock(DataFile::Connections, [&]() -> Result<void> {
+    auto written = with_saved_lists_lock([&]() -> Result<void> {
         auto list = state.connections.with([&](std::vector<Connection> &l) {
             const Connection *original = find_by_id(l, id);
             l.insert(original ? l.begin() + (original - l.data()) + 1 : l.end(), copy);
@@ -224,16 +232,16 @@ Result<Json> move_connection(AppHandle &app, const CommandArgs &args) {
     AppState &state = *app.state;
 
     std::optional<std::string> target;
-    if (folder_arg && !is_blank(*folder_arg)) {
+    if (folder_arg && !is_blank(*folder_arg))
         target = trim(*folder_arg);
-        if (!folder_exists(state, *target))
-            return error(std::string(state_text::target_folder_missing));
-    }
     std::uint64_t now = now_unix_millis();
 
     std::optional<Connection> moved;
     bool changed = false;
-    TRY(with_data_file_lock(DataFile::Connections, [&]() -> Result<void> {
+    // The folder cannot go away between its check and the move.
+    TRY(with_saved_lists_lock([&]() -> Result<void> {
+        if (target && !folder_exists(state, *target))
+            return error(std::string(state_text::target_folder_missing));
         auto list = state.connections.with([&](std::vector<Connection> &l) {
             if (Connection *c = find_by_id(l, connection_id)) {
                 if (c->folder_id != target) {

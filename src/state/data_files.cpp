@@ -53,27 +53,34 @@ Result<void> DataFile::with_lock(const std::function<Result<void>()> &body) cons
     return body();
 }
 
+Result<void> with_saved_lists_lock(const std::function<Result<void>()> &body) {
+    return DataFile::Connections.with_lock(
+        [&]() -> Result<void> { return DataFile::Folders.with_lock(body); });
+}
+
 void DataFile::set_kept_aside_on_write(bool keep_aside) const {
     std::lock_guard lock(m_lock);
     m_keep_aside = keep_aside;
 }
 
 Result<void> DataFile::write(const Json &content) const {
-    std::lock_guard lock(m_lock);
     std::string file = TRY(path());
     auto text = write_json_pretty(content);
     if (!text.has_value())
         return error(fill(state_text::serialise_failed, text.error().message));
-    if (m_keep_aside) {
-        auto moved = keep_old_file_aside(file);
-        if (!moved.has_value())
-            return error(fill(state_text::write_failed, file, moved.error().message));
-        m_keep_aside = false;
-    }
-    auto written = replace_file_contents(file, text.value(), m_mode);
+    auto written = write_text_at(file, text.value());
     if (!written.has_value())
         return error(fill(state_text::write_failed, file, written.error().message));
     return {};
+}
+
+Result<void> DataFile::write_text_at(const std::string &file, std::string_view text) const {
+    std::lock_guard lock(m_lock);
+    if (m_keep_aside) {
+        TRY(keep_old_file_aside(file));
+        m_keep_aside = false;
+    }
+    return replace_file_contents(file, text, m_mode);
 }
 
 Result<std::optional<std::string>> DataFile::read_text() const {

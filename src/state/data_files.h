@@ -45,6 +45,9 @@ public:
     // Serialises and replaces the file. Texts: the data folder's, "无法序列化连接配置：{}" and
     // "无法写入 {}：{}".
     Result<void> write(const Json &content) const;
+    // Replaces the file at `path` (its own path, resolved by the caller) with `text`. The error
+    // is the system's own text alone, for a caller with its own wording.
+    Result<void> write_text_at(const std::string &path, std::string_view text) const;
 
     // The file's bytes; nullopt when it does not exist. A file that is not a regular file or
     // is larger than `k_data_file_limit` fails with a system text (the caller adds its own).
@@ -65,6 +68,12 @@ private:
     mutable std::recursive_mutex m_lock;
     mutable bool m_keep_aside = false; // guarded by m_lock
 };
+
+// Runs `body` holding the write locks of connections.json and folders.json, in that order.
+// Every command that changes the connection or folder list, from any thread, runs its checks
+// (an id not yet taken, a folder that exists, a free name) and its replacement inside it, so
+// no other change can come between a check and the change it allowed.
+Result<void> with_saved_lists_lock(const std::function<Result<void>()> &body);
 
 // Short forms used by the saved-data code.
 inline Result<void> with_data_file_lock(const DataFile &file,

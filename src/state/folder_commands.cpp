@@ -36,24 +36,26 @@ Result<Json> save_folder(AppHandle &app, const CommandArgs &args) {
         return error(std::string(state_text::folder_color_invalid));
     std::string id = id_arg && !is_blank(*id_arg) ? *id_arg : make_uuid_v4();
 
-    auto existing = state.folders.with([&](const std::vector<Folder> &list) {
-        const Folder *found = find_by_id(list, id);
-        return found ? std::optional<Folder>(*found) : std::nullopt;
-    });
-    std::string lowered = unicode_lower(name);
-    bool taken = state.folders.with([&](const std::vector<Folder> &list) {
-        for (const auto &f : list) {
-            if (f.id != id && unicode_lower(f.name) == lowered)
-                return true;
-        }
-        return false;
-    });
-    if (taken)
-        return error(fill(state_text::folder_name_taken, name));
+    // The free name and the replacement stand under one lock: two saves cannot both pass.
+    Folder folder;
+    TRY(with_saved_lists_lock([&]() -> Result<void> {
+        auto existing = state.folders.with([&](const std::vector<Folder> &list) {
+            const Folder *found = find_by_id(list, id);
+            return found ? std::optional<Folder>(*found) : std::nullopt;
+        });
+        std::string lowered = unicode_lower(name);
+        bool taken = state.folders.with([&](const std::vector<Folder> &list) {
+            for (const auto &f : list) {
+                if (f.id != id && unicode_lower(f.name) == lowered)
+                    return true;
+            }
+            return false;
+        });
+        if (taken)
+            return error(fill(state_text::folder_name_taken, name));
 
-    std::uint64_t now = now_unix_millis();
-    Folder folder{id, name, color, existing ? existing->created_at : now, now};
-    TRY(with_data_file_lock(DataFile::Folders, [&]() -> Result<void> {
+        std::uint64_t now = now_unix_millis();
+        folder = Folder{id, name, color, existing ? existing->created_at : now, now};
         auto copy = state.folders.with([&](std::vector<Folder> &list) {
             upsert_by_id(list, folder);
             return list;
@@ -66,29 +68,26 @@ Result<Json> save_folder(AppHandle &app, const CommandArgs &args) {
 Result<Json> delete_folder(AppHandle &app, const CommandArgs &args) {
     std::string id = TRY(args.text("id"));
     AppState &state = *app.state;
-    // Both files' write locks, in the one fixed order (connections first).
-    TRY(with_data_file_lock(DataFile::Connections, [&]() -> Result<void> {
-        return with_data_file_lock(DataFile::Folders, [&]() -> Result<void> {
-            bool found = false;
-            auto folders = state.folders.with([&](std::vector<Folder> &list) {
-                found = erase_by_id(list, id);
-                return list;
-            });
-            if (!found)
-                return error(std::string(state_text::folder_not_found));
-            std::uint64_t now = now_unix_millis();
-            auto connections = state.connections.with([&](std::vector<Connection> &list) {
-                for (auto &c : list) {
-                    if (c.folder_id == id) {
-                        c.folder_id.reset();
-                        c.updated_at = now;
-                    }
-                }
-                return list;
-            });
-            TRY(write_folders_file(folders));
-            return write_connections_file(connections);
+    TRY(with_saved_lists_lock([&]() -> Result<void> {
+        bool found = false;
+        auto folders = state.folders.with([&](std::vector<Folder> &list) {
+            found = erase_by_id(list, id);
+            return list;
         });
+        if (!found)
+            return error(std::string(state_text::folder_not_found));
+        std::uint64_t now = now_unix_millis();
+        auto connections = state.connections.with([&](std::vector<Connection> &list) {
+            for (auto &c : list) {
+                if (c.folder_id == id) {
+                    c.folder_id.reset();
+                    c.updated_at = now;
+                }
+            }
+            return list;
+        });
+        TRY(write_folders_file(folders));
+        return write_connections_file(connections);
     }));
     return Json(nullptr);
 }

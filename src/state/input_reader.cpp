@@ -1,6 +1,8 @@
 #include "state/input_reader.h"
 
 #include "base/format.h"
+#include "base/text.h"
+#include "state/saved_secrets.h"
 
 namespace vaxel {
 
@@ -56,6 +58,15 @@ Result<std::optional<std::string>> InputReader::optional_name_text(std::string_v
     std::optional<std::string> value = TRY(optional_text(field));
     if (value && has_nul(*value))
         return fail(fill("invalid value for `{}`: a NUL character is not allowed", field));
+    return value;
+}
+
+Result<std::optional<std::string>> InputReader::optional_scope_text(std::string_view field) const {
+    std::optional<std::string> value = TRY(optional_name_text(field));
+    if (value && !is_blank(*value)) {
+        if (auto refused = secret_address_refusal(*value, k_secret_password))
+            return fail(fill("invalid value for `{}`: {}", field, *refused));
+    }
     return value;
 }
 

@@ -22,6 +22,9 @@ public:
     // system reads those up to a NUL, so a NUL in one is refused.
     Result<std::string> name_text(std::string_view field) const;
     Result<std::optional<std::string>> optional_name_text(std::string_view field) const;
+    // A record's id that becomes the scope of its secret-store entries: refused when it is not
+    // blank and names no entry (see secret_address_refusal). A blank one reads as it is.
+    Result<std::optional<std::string>> optional_scope_text(std::string_view field) const;
     Result<std::uint16_t> port(std::string_view field) const;
     // One of the listed words, e.g. {"password", "key"}.
     Result<std::string> variant(std::string_view field,

@@ -88,6 +88,8 @@ struct Entry {
 
 // Opening only connects and builds the attributes; it does not touch the stored secret.
 Result<void> open_entry(Entry &entry, std::string_view scope, std::string_view kind) {
+    if (auto refused = secret_address_refusal(scope, kind))
+        return error(fill(state_text::store_unreachable, *refused));
     entry.account = std::string(scope) + ":" + std::string(kind);
     GError *e = nullptr;
     CallDeadline deadline;

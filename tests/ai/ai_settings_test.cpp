@@ -237,5 +237,16 @@ TEST_F(AiSettings, UnavailableDataFolderAfterTheKeyIsStored) {
     std::filesystem::remove(m_dir);
 }
 
+TEST_F(AiSettings, AFileThatCannotBeWrittenGivesTheSystemsText) {
+    // A folder where the file should be: the system's text follows the prefix once, with no
+    // second prefix and no path.
+    std::filesystem::create_directories(m_dir / "ai-settings.json");
+    auto h = start();
+    EXPECT_EQ(fails(*h, "save_ai_settings", settings("https://y.example", "m", "sk-kept")),
+              "无法保存 AI 设置：Is a directory");
+    EXPECT_EQ(keyring_key(), "sk-kept");
+    finish(*h);
+}
+
 } // namespace
 } // namespace vaxel::testing_ai

@@ -3,6 +3,7 @@
 // secret store here is the in-memory one (a keyring cannot be made to fail on its third write).
 #include "backup/backup_commands.h"
 #include "backup/backup_format.h"
+#include "backup/backup_payload.h"
 #include "state/data_files.h"
 #include "state/known_hosts.h"
 #include "state/state_fixture.h"
@@ -54,13 +55,7 @@ Json connection(const std::string &id, const std::string &password) {
 }
 
 Json payload(Json connections, Json folders, Json known_hosts) {
-    return Json{{"schema", 1},
-                {"exportedAt", 1},
-                {"appVersion", "0.9.2"},
-                {"includesSecrets", true},
-                {"connections", std::move(connections)},
-                {"folders", std::move(folders)},
-                {"knownHosts", std::move(known_hosts)}};
+    return backup_payload(std::move(connections), std::move(folders), std::move(known_hosts));
 }
 
 Json known_host(const std::string &host) {

@@ -114,6 +114,24 @@ TEST(CommandArgs, PathsAndNamesRefuseANul) {
     EXPECT_EQ(reader.text("plain").value(), "a\0b"s);
 }
 
+// A secret taken out of the arguments leaves no copy in them, whether it sits in the string
+// itself (short) or on the heap; a missing or mistyped one fails like `text`.
+TEST(CommandArgs, ASecretTakenOutLeavesNoCopyInTheArguments) {
+    const std::string secrets[] = {"short pw", std::string(300, 's'), ""};
+    for (const auto &secret : secrets) {
+        SCOPED_TRACE(secret.size());
+        CommandArgs reader("import_backup", Json{{"password", secret}, {"path", "/p"}});
+        EXPECT_EQ(reader.secret_text("password").value(), secret);
+        EXPECT_EQ(reader.text("password").value(), "");
+        EXPECT_EQ(reader.text("path").value(), "/p");
+    }
+    CommandArgs reader("import_backup", Json{{"password", 5}});
+    EXPECT_EQ(reader.secret_text("password").error().message,
+              reader.text("password").error().message);
+    EXPECT_EQ(reader.secret_text("absent").error().message,
+              "command import_backup missing required key absent");
+}
+
 std::string nested(int levels) {
     return std::string(size_t(levels), '[') + std::string(size_t(levels), ']');
 }

@@ -119,6 +119,37 @@ TEST_F(HostileInput, ANulInAConnectionsNamesIsRefused) {
     EXPECT_EQ(list.value, Json::array());
 }
 
+// A data file is loaded as it stands, so a host with a NUL can still reach the connect path:
+// each kind of connection refuses it before the resolver, which would read "127.0.0.1".
+TEST_F(HostileInput, AConnectionsHostWithANulIsNeverResolved) {
+    fs::path dir = m_root / "config" / "vod.ezuvodez.avoriru";
+    fs::create_directories(dir);
+    std::ofstream(dir / "connections.json")
+        << R"([{"id": "c1", "name": "n", "host": "127.0.0.1\u0000.bank.example", "port": 22,)"
+           R"( "username": "u", "authType": "password", "hasPassword": false}])";
+    SpawnOptions options;
+    options.env["XDG_CONFIG_HOME"] = (m_root / "config").string();
+    options.env["HOME"] = m_root.string();
+    options.args = {"--memory-secrets"};
+    HarnessClient h(std::move(options));
+    const std::string refused =
+        "无法解析服务器地址“127.0.0.1\0.bank.example”：the name holds a NUL character"s;
+    const std::pair<const char *, Json> calls[] = {
+        {"server_status", {{"connectionId", "c1"}}},
+        {"sftp_list", {{"connectionId", "c1"}, {"path", "/"}}},
+        {"ssh_connect", {{"connectionId", "c1"}, {"sessionId", "s1"}, {"cols", 80}, {"rows", 24}}},
+    };
+    for (const auto &[command, args] : calls) {
+        SCOPED_TRACE(command);
+        Answer a = h.call(command, args);
+        ASSERT_TRUE(a.answered) << a.error;
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.error, refused);
+    }
+    Exit exit = h.finish();
+    EXPECT_EQ(exit.status, 0);
+}
+
 TEST_F(HostileInput, DeeplyNestedArgumentsAreRefusedAndTheProcessLives) {
     std::string deep = std::string(50000, '[') + std::string(50000, ']');
     ASSERT_TRUE(

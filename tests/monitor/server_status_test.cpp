@@ -86,14 +86,16 @@ protected:
         return algorithm + " " + blob;
     }
     // Records a key for 127.0.0.1:port in known_hosts.json, as a terminal would have.
-    void trust(std::uint16_t port, const std::string &type = "ed25519") {
+    // `tail` follows the key in the saved text, as a hand edit or another tool may leave it.
+    void trust(std::uint16_t port, const std::string &type = "ed25519",
+               const std::string &tail = "") {
         std::string key = host_key(type);
         m_known["[127.0.0.1]:" + std::to_string(port)] =
             Json{{"host", "127.0.0.1"},
                  {"port", port},
                  {"algorithm", key.substr(0, key.find(' '))},
                  {"fingerprint", "SHA256:x"},
-                 {"publicKey", key},
+                 {"publicKey", key + tail},
                  {"addedAt", 1}};
         std::ofstream(m_dir / "known_hosts.json") << m_known.dump(2);
     }
@@ -204,6 +206,22 @@ TEST_F(ServerStatusHarness, OnlyTheSavedHostKeyPasses) {
         h.finish();
         EXPECT_EQ(known_hosts_text(), before);
         EXPECT_TRUE(h.events().empty()); // no prompt, no event
+    }
+}
+
+// The saved text is read as a key, as the terminal and the file service read it.
+TEST_F(ServerStatusHarness, ASavedKeyWithACommentOrOtherSpacingPasses) {
+    for (const std::string tail : {" ann@desk", "\t ann@desk \n"}) {
+        SCOPED_TRACE(tail);
+        m_known = Json::object();
+        trust(real_port(), "ed25519", tail);
+        std::string before = known_hosts_text();
+        HarnessClient &h = start();
+        Answer answer = status(save(real_port()));
+        EXPECT_TRUE(answer.ok) << answer.error;
+        h.finish();
+        EXPECT_EQ(known_hosts_text(), before);
+        EXPECT_TRUE(h.events().empty());
     }
 }
 

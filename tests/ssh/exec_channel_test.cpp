@@ -3,7 +3,6 @@
 #include "harness/memory_secret_store.h"
 #include "ssh/connect_sequence.h"
 #include "ssh/exec_channel.h"
-#include "ssh/shell_setup.h"
 #include "ssh/sshd_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,24 +16,6 @@
 
 namespace vaxel::test {
 namespace {
-
-// An authenticated connection by the fixture's key, any host key accepted.
-Result<SshConnection> open_fixture(const SshdEnv &env, std::uint16_t port,
-                                   const std::string &user) {
-    Connection c;
-    c.id = "exec";
-    c.host = "127.0.0.1";
-    c.port = port;
-    c.username = user;
-    c.auth_type = AuthType::Key;
-    c.key_path = env.key("openssh_ed25519");
-    MemorySecretStore secrets;
-    auto accept = [](ssh_key, SteadyClock::time_point) { return Result<void>(); };
-    SshConnection ssh = TRY(
-        open_ssh_transport(c, accept, terminal_sequence_texts(), SshLimits{}, CancelSignal{}).ssh);
-    TRY(authenticate_connection(ssh, c, secrets, CancelSignal{}));
-    return ssh;
-}
 
 double thread_cpu_seconds() {
     timespec ts{};
@@ -122,7 +103,7 @@ TEST(Transport, SaysWhichStepFailed) {
 
 TEST(ExecChannel, EndsAtTheCloseThatFollowsAnEarlyEndOfOutput) {
     REQUIRE_SSHD();
-    auto ssh = open_fixture(*sshd, std::uint16_t(sshd->port()), sshd->get("USER"));
+    auto ssh = open_fixture_connection(*sshd, std::uint16_t(sshd->port()), sshd->get("USER"));
     ASSERT_TRUE(ssh.has_value()) << ssh.error().message;
     // The server sends its end of file at once, and the exit status and close a second
     // later: the read must still see them, without spinning on the readable socket meanwhile.
@@ -141,7 +122,7 @@ TEST(ExecChannel, EndsAtTheCloseThatFollowsAnEarlyEndOfOutput) {
 
 TEST(ExecChannel, StreamsStatusSignalCapsAndDeadline) {
     REQUIRE_SSHD();
-    auto ssh = open_fixture(*sshd, std::uint16_t(sshd->port()), sshd->get("USER"));
+    auto ssh = open_fixture_connection(*sshd, std::uint16_t(sshd->port()), sshd->get("USER"));
     ASSERT_TRUE(ssh.has_value()) << ssh.error().message;
     ssh_session session = ssh.value().get();
     {
@@ -197,23 +178,6 @@ TEST(ExecChannel, StreamsStatusSignalCapsAndDeadline) {
     // The connection is still good for the next command.
     ExecResult again = run_exec(session, "printf again", limits_of(20s), {});
     EXPECT_EQ(again.out, "again");
-}
-
-TEST(ExecChannel, ProbeFindsTheShellOnEveryServer) {
-    REQUIRE_SSHD();
-    REQUIRE_PASSWORD_USER();
-    struct Case {
-        std::string port_key;
-    };
-    for (const Case &c : {Case{"PORT"}, Case{"DROPBEAR_PORT"}}) {
-        SCOPED_TRACE(c.port_key);
-        if (sshd->get(c.port_key).empty())
-            GTEST_SKIP() << "no " << c.port_key << " in the fixture";
-        auto ssh = open_fixture(*sshd, sshd->port_of(c.port_key), sshd->get("USER"));
-        ASSERT_TRUE(ssh.has_value()) << ssh.error().message;
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(probe_login_shell(ssh.value().get(), SshLimits{}, {}), ShellKind::BashZsh);
-    }
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 #include "ssh/sshd_fixture.h"
 
-#include "ssh/session_threads.h"
+#include "terminal/session_threads.h"
 
 #include "base/base64.h"
 #include "lib/command_table.h"
+#include "ssh/connect_sequence.h"
 #include "state/connections.h"
 
 #include <cstdlib>
@@ -229,6 +230,23 @@ bool TestApp::type_and_wait(const std::string &session_id, const std::string &in
 
 bool TestApp::session_registered(const std::string &session_id) {
     return app.state().sessions.with([&](auto &map) { return map.count(session_id) > 0; });
+}
+
+Result<SshConnection> open_fixture_connection(const SshdEnv &env, std::uint16_t port,
+                                              const std::string &user) {
+    Connection c;
+    c.id = "exec";
+    c.host = "127.0.0.1";
+    c.port = port;
+    c.username = user;
+    c.auth_type = AuthType::Key;
+    c.key_path = env.key("openssh_ed25519");
+    MemorySecretStore secrets;
+    auto accept = [](ssh_key, SteadyClock::time_point) { return Result<void>(); };
+    SshConnection ssh = TRY(
+        open_ssh_transport(c, accept, terminal_sequence_texts(), SshLimits{}, CancelSignal{}).ssh);
+    TRY(authenticate_connection(ssh, c, secrets, CancelSignal{}));
+    return ssh;
 }
 
 } // namespace vaxel::test

@@ -4,6 +4,7 @@
 
 #include "harness/memory_secret_store.h"
 #include "lib/application.h"
+#include "ssh/ssh_connection.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,10 @@ struct SshdEnv {
 
 // Null when the fixture did not run (the test is then skipped).
 const SshdEnv *sshd_env();
+
+// An authenticated connection by the fixture's key, any host key accepted.
+Result<SshConnection> open_fixture_connection(const SshdEnv &env, std::uint16_t port,
+                                              const std::string &user);
 
 #define REQUIRE_SSHD()                                                                             \
     const ::vaxel::test::SshdEnv *sshd = ::vaxel::test::sshd_env();                                \

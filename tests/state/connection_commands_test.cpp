@@ -46,6 +46,19 @@ TEST_F(ConnectionCommands, SaveRefusesInCheckOrder) {
          {{"authType", "Password"}},
          "invalid args `input` for command `save_connection`: unknown variant `Password` for "
          "`authType`, expected `password` or `key`"},
+        // Ids that would address another entry of the secret store, even with no secret given.
+        {"id of the AI key's scope",
+         {{"id", "vaxel-ssh-ai"}, {"authType", "key"}, {"keyPath", "/k"}},
+         "invalid args `input` for command `save_connection`: invalid value for `id`: this scope "
+         "belongs to the store's own entries"},
+        {"id of the machine key's scope",
+         {{"id", "vaxel-ssh-auto-backup"}},
+         "invalid args `input` for command `save_connection`: invalid value for `id`: this scope "
+         "belongs to the store's own entries"},
+        {"id holding the account's colon",
+         {{"id", "vaxel-ssh-ai:api-key"}, {"authType", "key"}, {"keyPath", "/k"}},
+         "invalid args `input` for command `save_connection`: invalid value for `id`: a scope or "
+         "kind that is empty or holds a NUL or \":\" names no entry"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

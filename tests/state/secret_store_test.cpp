@@ -11,6 +11,8 @@
 namespace vaxel {
 namespace {
 
+using namespace std::string_literals;
+
 class SecretStoreTest : public StateTest {
 protected:
     void SetUp() override {
@@ -110,6 +112,68 @@ TEST_F(SecretStoreTest, DuplicateAndDeleteThroughTheCommands) {
         EXPECT_FALSE(read_saved_secret(*m_store, gone, "password").value().has_value());
         EXPECT_FALSE(read_saved_secret(*m_store, gone, "passphrase").value().has_value());
     }
+}
+
+// A name that is cut at a NUL, or that holds the ":" between scope and kind, or a connection
+// id equal to a store-owned scope, could name another entry: every such pair is refused, by
+// the real store itself and by the operations every caller uses, and the entry it aimed at
+// stays as it was.
+TEST_F(SecretStoreTest, NoPairNamesAnotherEntry) {
+    const std::string ai_key = "the AI key " + m_scope;
+    // The keyring fixture's machine key stays; the AI key is put back as it was.
+    auto machine_key = read_saved_secret(*m_store, "vaxel-ssh-auto-backup", "system-key").value();
+    auto old_ai_key = read_saved_secret(*m_store, "vaxel-ssh-ai", "api-key").value();
+    ASSERT_TRUE(write_saved_secret(*m_store, "vaxel-ssh-ai", "api-key", ai_key).has_value());
+    ASSERT_TRUE(write_saved_secret(*m_store, m_scope, "password", "victim pw").has_value());
+    struct Case {
+        std::string scope;
+        std::string kind;
+    };
+    const Case cases[] = {
+        {"vaxel-ssh-ai:api-key\0"s, "password"},
+        {"vaxel-ssh-ai:api-key\0tail"s, "passphrase"},
+        {"vaxel-ssh-auto-backup:system-key\0"s, "password"},
+        {m_scope + ":password\0"s, "passphrase"},
+        {"vaxel-ssh-ai", "password"},
+        {"vaxel-ssh-auto-backup", "passphrase"},
+        {"vaxel-ssh-ai:api", "key"},
+        {"vaxel-ssh-ai", "api-key\0x"s},
+        {"vaxel-ssh-ai", "api:key"},
+        {m_scope.substr(0, 5), m_scope.substr(5) + ":password"},
+        {"", "password"},
+        {m_scope, ""},
+    };
+    const std::string refused = "无法访问系统凭据存储：";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.scope) + " / " + testing::PrintToString(c.kind));
+        for (SecretStore *store : {m_store, m_real.get()}) {
+            auto written = store == m_store
+                               ? write_saved_secret(*store, c.scope, c.kind, "attacker's")
+                               : store->write(c.scope, c.kind, "attacker's");
+            ASSERT_FALSE(written.has_value());
+            EXPECT_EQ(written.error().message.rfind(refused, 0), 0u) << written.error().message;
+            auto read = store == m_store ? read_saved_secret(*store, c.scope, c.kind)
+                                         : store->read(c.scope, c.kind);
+            ASSERT_FALSE(read.has_value());
+            EXPECT_EQ(read.error().message.rfind(refused, 0), 0u) << read.error().message;
+            testing::internal::CaptureStderr();
+            if (store == m_store)
+                delete_saved_secret(*store, c.scope, c.kind);
+            else
+                store->remove(c.scope, c.kind);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        }
+        EXPECT_EQ(*read_saved_secret(*m_store, "vaxel-ssh-ai", "api-key").value(), ai_key);
+        EXPECT_EQ(*read_saved_secret(*m_store, m_scope, "password").value(), "victim pw");
+        EXPECT_EQ(read_saved_secret(*m_store, "vaxel-ssh-auto-backup", "system-key").value(),
+                  machine_key);
+    }
+    delete_saved_secret(*m_store, m_scope, "password");
+    if (old_ai_key)
+        ASSERT_TRUE(
+            write_saved_secret(*m_store, "vaxel-ssh-ai", "api-key", *old_ai_key).has_value());
+    else
+        delete_saved_secret(*m_store, "vaxel-ssh-ai", "api-key");
 }
 
 // Without a reachable Secret Service a save fails with the store's text and changes nothing.

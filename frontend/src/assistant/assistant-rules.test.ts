@@ -125,8 +125,21 @@ describe("commands for the terminal", () => {
         ["Ctrl-C", "a\u0003b", { ok: false }],
         ["a C1 control", "x\u009by", { ok: false }],
         ["DEL", "x\u007f", { ok: false }],
+        // Shown as "echo hello -yb-denwp hcuot ; # idib", sent as a touch.
+        ["a right-to-left override", "echo hello \u202e; touch pwned-by-bidi #\u202c", { ok: false }],
+        ["the Arabic letter mark", "ls\u061c", { ok: false }],
+        ["the characters around them pass", "echo \u200a\u2010\u2065\u206a", {
+            ok: true, command: "echo \u200a\u2010\u2065\u206a", lines: 1,
+        }],
     ])("%s", (_name, code, expected) => {
         expect(prepareCommand(code)).toEqual(expected);
+    });
+
+    // Every bidirectional and invisible format character, wherever it stands.
+    it.each(["\u200b", "\u200c", "\u200d", "\u200e", "\u200f", "\u202a", "\u202b", "\u202c", "\u202d",
+        "\u2066", "\u2067", "\u2068", "\u2069", "\ufeff"])("format character %#", (c) => {
+        expect(prepareCommand(`rm${c} -rf x`)).toEqual({ ok: false });
+        expect(prepareCommand(`${c}ls`)).toEqual({ ok: false });
     });
 });
 

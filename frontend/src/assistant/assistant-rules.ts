@@ -95,8 +95,10 @@ export function parseMessageParts(content: string): MessagePart[] {
 }
 
 // Escape sequences and other control bytes typed into a shell act on the terminal and the
-// line editor, not as visible text; only tab and line feed pass.
-const CONTROL = /[\u0000-\u0008\u000B-\u001F\u007F-\u009F]/u;
+// line editor, not as visible text; only tab and line feed pass. Bidirectional and invisible
+// format characters count as control too: they make the block show another command than the
+// one it sends.
+const CONTROL = /[\u0000-\u0008\u000B-\u001F\u007F-\u009F\u061C\u200B-\u200F\u202A-\u202E\u2066-\u2069\uFEFF]/u;
 
 export type PreparedCommand = { ok: true; command: string; lines: number } | { ok: false };
 

@@ -25,6 +25,8 @@ import {
 import { useModalEscape } from "../dialogs/modal-stack";
 import { defaultExportFileName } from "./backup-days";
 import {
+    BACKUP_PASSWORD_MIN,
+    backupPasswordLength,
     confirmHint,
     exportNotice,
     exportSummary,
@@ -112,7 +114,7 @@ export function BackupDialog(props: BackupDialogProps) {
         if (working.current) return;
         setError(null);
         setExported(null);
-        if (password.length < 8) {
+        if (backupPasswordLength(password) < BACKUP_PASSWORD_MIN) {
             setError("备份密码至少需要 8 个字符。");
             return;
         }

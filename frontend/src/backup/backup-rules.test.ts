@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
+    BACKUP_PASSWORD_MIN,
+    backupPasswordLength,
     confirmHint,
     exportNotice,
     exportSummary,
@@ -78,5 +80,26 @@ describe("backup rules", () => {
         expect(restoreNotice({ ...noImport, importedSecrets: 2 })).toBe(
             "已从自动备份恢复：新增 0 个连接、0 个文件夹、2 项凭据",
         );
+    });
+});
+
+describe("backup password length", () => {
+    // Counted in code points like the back end: four emoji are four characters, not eight.
+    it.each([
+        ["ascii", "12345678", 8],
+        ["four emoji", "😀😀😀😀", 4],
+        ["eight emoji", "😀".repeat(8), 8],
+        ["CJK", "密码密码密码密码", 8],
+        ["a combining mark counts alone", "e\u0301", 2],
+        ["spaces count", "        ", 8],
+        ["a lone surrogate is one", "\ud83d", 1],
+        ["empty", "", 0],
+    ])("%s", (_name, password, length) => {
+        expect(backupPasswordLength(password)).toBe(length);
+    });
+
+    it("four emoji are too short, as the back end says", () => {
+        expect(backupPasswordLength("😀😀😀😀") < BACKUP_PASSWORD_MIN).toBe(true);
+        expect(backupPasswordLength("😀".repeat(8)) < BACKUP_PASSWORD_MIN).toBe(false);
     });
 });

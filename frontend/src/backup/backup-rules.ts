@@ -6,6 +6,15 @@ export const BACKUP_EXTENSION = ".vaxelbackup";
 export const RETENTION_MIN = 1;
 export const RETENTION_MAX = 365;
 
+export const BACKUP_PASSWORD_MIN = 8;
+
+/** A backup password's length in Unicode code points, as the back end counts it (an emoji is one). */
+export function backupPasswordLength(password: string): number {
+    let count = 0;
+    for (const _ of password) count += 1;
+    return count;
+}
+
 /** A chosen export path keeps an extension of any letter case, else gets one. */
 export function withBackupExtension(path: string): string {
     return path.toLowerCase().endsWith(BACKUP_EXTENSION) ? path : `${path}${BACKUP_EXTENSION}`;

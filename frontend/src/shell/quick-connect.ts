@@ -34,9 +34,8 @@ export function quickConnectDraft(
     };
 }
 
-/** The first line of a command, cut to 46 characters with an ellipsis. */
+/** The first line of a command, cut to 46 UTF-16 code units with an ellipsis. */
 export function commandPreview(command: string): string {
     const first = command.split(/\r?\n/)[0];
-    const chars = Array.from(first);
-    return chars.length > 46 ? `${chars.slice(0, 46).join("")}…` : first;
+    return first.length > 46 ? `${first.slice(0, 46)}…` : first;
 }

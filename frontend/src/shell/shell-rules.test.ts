@@ -68,6 +68,10 @@ describe("quick connect", () => {
         ["first\r\nsecond", "first"],
         ["x".repeat(47), "x".repeat(46) + "…"],
         ["x".repeat(46), "x".repeat(46)],
+        // Counted in UTF-16 code units: an emoji takes two.
+        ["😀".repeat(23), "😀".repeat(23)],
+        ["😀".repeat(24), "😀".repeat(23) + "…"],
+        ["x" + "😀".repeat(23), "x" + "😀".repeat(22) + "\ud83d…"],
     ])("command preview %#", (command, preview) => {
         expect(commandPreview(command)).toBe(preview);
     });

@@ -1,11 +1,12 @@
 #include "base/format.h"
 #include "base/log.h"
-#include "ssh/host_key.h"
 #include "ssh/messages.h"
-#include "ssh/session_loop.h"
-#include "ssh/session_threads.h"
-#include "ssh/shell_setup.h"
-#include "ssh/ssh_commands.h"
+#include "terminal/host_key_prompt.h"
+#include "terminal/messages.h"
+#include "terminal/session_loop.h"
+#include "terminal/session_threads.h"
+#include "terminal/shell_setup.h"
+#include "terminal/terminal_commands.h"
 
 #include <libssh/callbacks.h>
 
@@ -14,7 +15,7 @@
 
 namespace vaxel {
 
-namespace t = ssh_text;
+namespace t = terminal_text;
 
 namespace {
 
@@ -64,7 +65,7 @@ private:
     // A cancel seen before a step turns into the disconnect answer.
     Result<void> check_cancel() {
         if (m_queue->cancelled())
-            return error(std::string(t::k_disconnected));
+            return error(std::string(ssh_text::k_disconnected));
         return {};
     }
 
@@ -138,7 +139,7 @@ private:
                                     m_cancel); // a failure only costs the directory reports
         }
         if (!m_queue->mark_connected())
-            return error(std::string(t::k_disconnected));
+            return error(std::string(ssh_text::k_disconnected));
         unwatch.parts = nullptr;
         parts.ssh = std::move(m_ssh);
         return parts;
@@ -197,7 +198,7 @@ void start_terminal_connect(AppHandle app, TerminalConnectRequest request, SshLi
         app, std::move(request), connection.release_value(), limits, queue, respond);
     if (!start_session_thread(*app.state, [task] { task->run(); })) {
         release_reservation(*app.state, session_id, queue);
-        respond(error(std::string(t::k_disconnected)));
+        respond(error(std::string(ssh_text::k_disconnected)));
     }
 }
 

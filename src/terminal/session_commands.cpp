@@ -1,12 +1,12 @@
-#include "ssh/host_key.h"
-#include "ssh/messages.h"
-#include "ssh/ssh_commands.h"
+#include "terminal/host_key_prompt.h"
+#include "terminal/messages.h"
+#include "terminal/terminal_commands.h"
 
 #include <vector>
 
 namespace vaxel {
 
-namespace t = ssh_text;
+namespace t = terminal_text;
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "ssh/session_threads.h"
+#include "terminal/session_threads.h"
 
-#include "ssh/ssh_commands.h"
+#include "terminal/terminal_commands.h"
 
 #include <condition_variable>
 #include <list>

@@ -1,4 +1,4 @@
-#include "ssh/session_queue.h"
+#include "terminal/session_queue.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>

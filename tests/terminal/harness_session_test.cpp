@@ -4,9 +4,10 @@
 #include "base/json.h"
 #include "harness/harness_client.h"
 #include "ssh/messages.h"
-#include "ssh/shell_integration.h"
 #include "ssh/sshd_fixture.h"
 #include "support/temp_dir.h"
+#include "terminal/messages.h"
+#include "terminal/shell_integration.h"
 
 #include <gtest/gtest.h>
 
@@ -229,7 +230,7 @@ TEST(HarnessSession, ConnectTypeFloodAndClose) {
 using testing_harness::Answer;
 using testing_harness::HarnessClient;
 using testing_harness::SpawnOptions;
-namespace t = ssh_text;
+namespace t = terminal_text;
 
 // The harness with a data folder of its own and in-memory secrets, and what a page would do
 // with its events.
@@ -502,7 +503,7 @@ TEST(HarnessSession, DisconnectWhileTheServerStaysSilent) {
     EXPECT_TRUE(page.client().call("ssh_disconnect", Json{{"sessionId", "q1"}}).ok);
     Answer answer = page.client().wait_answer(call, 10s);
     ASSERT_TRUE(answer.answered) << answer.error;
-    EXPECT_EQ(answer.error, t::k_disconnected);
+    EXPECT_EQ(answer.error, ssh_text::k_disconnected);
     Answer write = page.client().call("ssh_write", Json{{"sessionId", "q1"}, {"data", "x"}});
     EXPECT_EQ(write.error, t::k_session_not_connected);
 }

@@ -1,11 +1,12 @@
 // Terminal sessions against the real sshd of the fixture, through the command table.
 #include "base/format.h"
 #include "ssh/messages.h"
-#include "ssh/session_threads.h"
-#include "ssh/shell_integration.h"
-#include "ssh/ssh_commands.h"
 #include "ssh/sshd_fixture.h"
 #include "state/known_hosts.h"
+#include "terminal/messages.h"
+#include "terminal/session_threads.h"
+#include "terminal/shell_integration.h"
+#include "terminal/terminal_commands.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,7 @@
 namespace vaxel::test {
 namespace {
 
-namespace t = ssh_text;
+namespace t = terminal_text;
 
 std::string text_of(const Result<Json> &result) {
     return result.has_value() ? "(success)" : result.error().message;
@@ -123,7 +124,7 @@ TEST(TerminalSession, EndingsCarryCodeSignalAndMessage) {
     std::vector<Case> cases = {
         {"exit 0\r", 0, nullptr, t::k_exit_ended},
         {"exec sh -c 'kill -TERM $$'\r", nullptr, "TERM", t::k_exit_ended},
-        {nullptr, nullptr, nullptr, t::k_disconnected},
+        {nullptr, nullptr, nullptr, ssh_text::k_disconnected},
         // The server's session process dies: the TCP connection ends without a channel close.
         {"kill -9 $PPID\r", nullptr, nullptr, t::k_connection_closed},
     };
@@ -187,18 +188,18 @@ TEST(TerminalSession, AuthenticationFailuresHaveTheirTexts) {
     };
     std::vector<Case> cases = {
         {"wrong password", t.add_connection(user, sshd->port(), "not-the-password"),
-         std::string(t::k_password_refused), true},
+         std::string(ssh_text::k_password_refused), true},
         {"no saved password", t.add_connection(user, sshd->port(), std::nullopt),
-         std::string(t::k_no_password)},
+         std::string(ssh_text::k_no_password)},
         {"blank key path", t.add_connection(user, sshd->port(), std::nullopt, "   "),
-         std::string(t::k_no_key_path)},
+         std::string(ssh_text::k_no_key_path)},
         {"missing key file", t.add_connection(user, sshd->port(), std::nullopt, folder + "/none"),
-         vaxel::fill(t::k_key_not_found, folder + "/none")},
+         vaxel::fill(ssh_text::k_key_not_found, folder + "/none")},
         {"folder as key", t.add_connection(user, sshd->port(), std::nullopt, folder),
-         vaxel::fill(t::k_key_not_found, folder)},
+         vaxel::fill(ssh_text::k_key_not_found, folder)},
         {"unauthorised key",
          t.add_connection(user, sshd->port(), std::nullopt, sshd->key("unauthorized")),
-         std::string(t::k_pubkey_refused)},
+         std::string(ssh_text::k_pubkey_refused)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,11 +212,11 @@ TEST(TerminalSession, AuthenticationFailuresHaveTheirTexts) {
     std::string without = text_of(
         t.connect_accepting("enc-none", t.add_connection(user, sshd->port(), std::nullopt, key)));
     EXPECT_EQ(without.rfind("无法加载私钥 " + key + "：", 0), 0u) << without;
-    EXPECT_TRUE(without.ends_with(t::k_key_hint_no_passphrase)) << without;
+    EXPECT_TRUE(without.ends_with(ssh_text::k_key_hint_no_passphrase)) << without;
     std::string wrong = text_of(t.connect_accepting(
         "enc-wrong", t.add_connection(user, sshd->port(), std::nullopt, key, "wrong")));
     EXPECT_EQ(wrong.rfind("无法加载私钥 " + key + "：", 0), 0u) << wrong;
-    EXPECT_TRUE(wrong.ends_with(t::k_key_hint_passphrase)) << wrong;
+    EXPECT_TRUE(wrong.ends_with(ssh_text::k_key_hint_passphrase)) << wrong;
 }
 
 TEST(TerminalSession, TransportFailuresHaveTheirTexts) {
@@ -223,11 +224,11 @@ TEST(TerminalSession, TransportFailuresHaveTheirTexts) {
     TestApp t;
     std::string closed = sshd->get("CLOSED_PORT");
     EXPECT_EQ(text_of(t.start_connect("gone", "no-such-connection").get()),
-              t::k_connection_not_found);
+              ssh_text::k_connection_not_found);
     EXPECT_TRUE(t.events.events().empty()) << "nothing is reported before the lookup";
     std::string refused = t.add_connection("nobody", std::uint16_t(std::stoi(closed)), "x");
     EXPECT_EQ(text_of(t.start_connect("refused", refused).get()),
-              vaxel::fill(t::k_tcp_failed, "127.0.0.1", closed, t::k_net_refused));
+              vaxel::fill(ssh_text::k_tcp_failed, "127.0.0.1", closed, ssh_text::k_net_refused));
     std::string unknown =
         t.add_connection("nobody", 22, "x", std::nullopt, std::nullopt, "no-such-host.invalid");
     std::string text = text_of(t.start_connect("unknown", unknown).get());
@@ -240,12 +241,13 @@ TEST(TerminalSession, HandshakeFailuresHaveTheirTexts) {
     REQUIRE_SSHD();
     TestApp t;
     std::string cbc = t.add_connection(sshd->get("USER"), sshd->port_of("CBC_PORT"), "x");
-    EXPECT_EQ(text_of(t.start_connect("cbc", cbc).get()), t::k_no_common_algorithm);
+    EXPECT_EQ(text_of(t.start_connect("cbc", cbc).get()), ssh_text::k_no_common_algorithm);
     {
         // The fixture's peer that accepts and closes at once.
         std::string id = t.add_connection("nobody", sshd->port_of("CLOSING_PORT"), "x");
         std::string text = text_of(t.start_connect("closing", id).get());
-        EXPECT_TRUE(text == t::k_server_disconnected || text == t::k_connection_reset) << text;
+        EXPECT_TRUE(text == ssh_text::k_server_disconnected || text == ssh_text::k_connection_reset)
+            << text;
     }
     {
         // The fixture's peer that accepts and never sends its banner.
@@ -257,7 +259,7 @@ TEST(TerminalSession, HandshakeFailuresHaveTheirTexts) {
                                [&](Result<Json> r) { answer.set_value(std::move(r)); });
         auto future = answer.get_future();
         ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
-        EXPECT_EQ(text_of(future.get()), t::k_handshake_timeout);
+        EXPECT_EQ(text_of(future.get()), ssh_text::k_handshake_timeout);
     }
     for (const char *session : {"cbc", "closing", "silent"})
         EXPECT_FALSE(t.session_registered(session));
@@ -333,7 +335,7 @@ TEST(TerminalSession, DisconnectCancelsAConnectInProgress) {
         if (is_event(e, "ssh-status", "late") && e.payload["message"] == t::k_status_authenticating)
             (void)t.call("ssh_disconnect", Json{{"sessionId", "late"}});
     });
-    EXPECT_EQ(text_of(t.start_connect("late", id).get()), t::k_disconnected);
+    EXPECT_EQ(text_of(t.start_connect("late", id).get()), ssh_text::k_disconnected);
     t.events.set_hook({});
     EXPECT_FALSE(t.session_registered("late"));
     EXPECT_TRUE(t.events.events("ssh-exit").empty() ||
@@ -483,7 +485,8 @@ TEST(TerminalSession, EveryEndingClosesItsSocket) {
          }},
         {"failure",
          [&] {
-             EXPECT_EQ(text_of(t.start_connect(session(), refused).get()), t::k_pubkey_refused);
+             EXPECT_EQ(text_of(t.start_connect(session(), refused).get()),
+                       ssh_text::k_pubkey_refused);
          }},
         {"cancel",
          [&] {
@@ -493,7 +496,7 @@ TEST(TerminalSession, EveryEndingClosesItsSocket) {
                      e.payload["message"] == t::k_status_authenticating)
                      (void)t.call("ssh_disconnect", Json{{"sessionId", s}});
              });
-             EXPECT_EQ(text_of(t.start_connect(s, id).get()), t::k_disconnected);
+             EXPECT_EQ(text_of(t.start_connect(s, id).get()), ssh_text::k_disconnected);
              t.events.set_hook({});
          }},
     };
@@ -527,8 +530,8 @@ TEST(TerminalSession, OtherServersAndOddPeers) {
         // A server that drops the connection right after the login.
         std::string id = t.add_connection("anyone", sshd->port_of("DROP_PORT"), "any");
         std::string text = text_of(t.connect_accepting("drop", id));
-        EXPECT_TRUE(text.ends_with(t::k_server_disconnected) ||
-                    text.ends_with(t::k_connection_reset))
+        EXPECT_TRUE(text.ends_with(ssh_text::k_server_disconnected) ||
+                    text.ends_with(ssh_text::k_connection_reset))
             << text;
         EXPECT_EQ(text.find("SSH 协议错误"), std::string::npos) << text;
         EXPECT_FALSE(t.session_registered("drop"));

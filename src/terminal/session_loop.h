@@ -3,8 +3,8 @@
 // output to the page as "ssh-data", and reports the end once with "ssh-exit".
 #pragma once
 
-#include "ssh/session_queue.h"
 #include "state/app_handle.h"
+#include "terminal/session_queue.h"
 
 #include <memory>
 #include <optional>

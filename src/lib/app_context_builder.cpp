@@ -1,4 +1,4 @@
-#include "lib/application_context.h"
+#include "lib/app_context_builder.h"
 
 #include "base/app_identity.h"
 #include "lib/app_icon.h"

@@ -1,28 +1,12 @@
-#include "ssh/shell_setup.h"
+#include "terminal/shell_setup.h"
 
 #include "sftp/sftp_client.h"
 #include "ssh/exec_channel.h"
+#include "ssh/subsystem_channel.h"
 
 #include <libssh/callbacks.h>
 
 namespace vaxel {
-
-namespace {
-
-std::optional<SshChannel> open_session_channel(ssh_session session, const Deadline &deadline,
-                                               const CancelSignal &cancel) {
-    SshChannel channel(ssh_channel_new(session));
-    if (!channel.get())
-        return std::nullopt;
-    ssh_channel raw = channel.get();
-    std::optional<int> rc = drive_ssh_call(
-        session, [raw] { return ssh_channel_open_session(raw); }, SSH_AGAIN, deadline, cancel);
-    if (!rc || *rc != SSH_OK)
-        return std::nullopt;
-    return channel;
-}
-
-} // namespace
 
 std::optional<ShellKind> probe_login_shell(ssh_session session, const SshLimits &limits,
                                            const CancelSignal &cancel) {
@@ -54,17 +38,12 @@ std::string integration_remote_path(std::string_view folder, std::string_view fi
 
 bool upload_shell_integration(ssh_session session, ShellKind kind, const SshLimits &limits,
                               const CancelSignal &cancel) {
-    std::optional<SshChannel> channel =
-        open_session_channel(session, deadline_after(limits.sftp_request), cancel);
-    if (!channel)
+    // Any failure only leaves the integration out: the texts are never shown.
+    Result<SshChannel> channel =
+        open_subsystem_channel(session, "sftp", limits.sftp_request, SubsystemTexts{}, cancel);
+    if (!channel.has_value())
         return false;
-    ssh_channel raw = channel->get();
-    std::optional<int> rc = drive_ssh_call(
-        session, [raw] { return ssh_channel_request_subsystem(raw, "sftp"); }, SSH_AGAIN,
-        deadline_after(limits.sftp_request), cancel);
-    if (!rc || *rc != SSH_OK)
-        return false; // the channel closes as it is dropped
-    auto started = SftpClient::start(session, std::move(*channel), limits.sftp_start, cancel);
+    auto started = SftpClient::start(session, channel.release_value(), limits.sftp_start, cancel);
     if (!started.has_value())
         return false;
     std::unique_ptr<SftpClient> client = started.release_value();

@@ -1,4 +1,4 @@
-#include "ssh/shell_integration.h"
+#include "terminal/shell_integration.h"
 
 #include "base/text.h"
 

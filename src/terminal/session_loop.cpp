@@ -1,10 +1,11 @@
-#include "ssh/session_loop.h"
+#include "terminal/session_loop.h"
 
 #include "base/base64.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "ssh/connect_sequence.h"
 #include "ssh/messages.h"
+#include "terminal/messages.h"
 
 #include <libssh/callbacks.h>
 #include <poll.h>
@@ -15,7 +16,7 @@
 
 namespace vaxel {
 
-namespace t = ssh_text;
+namespace t = terminal_text;
 
 namespace {
 
@@ -153,7 +154,7 @@ private:
             } else {
                 ssh_channel_send_eof(channel);
                 ssh_channel_close(channel);
-                end(t::k_disconnected); // EXIT POINT: Close from ssh_disconnect
+                end(ssh_text::k_disconnected); // EXIT POINT: Close from ssh_disconnect
                 return;
             }
         }

@@ -2,8 +2,8 @@
 // upload of its integration file. Neither can fail the connect; each wait is bounded.
 #pragma once
 
-#include "ssh/shell_integration.h"
 #include "ssh/ssh_connection.h"
+#include "terminal/shell_integration.h"
 
 #include <optional>
 
