@@ -445,7 +445,7 @@ TEST(HarnessSession, ManySessionsOfOneServerStartedTogether) {
         page.client().send("ssh_disconnect", Json{{"sessionId", "dropped"}});
         Answer gone = page.client().wait_answer(dropped, 60s);
         EXPECT_TRUE(gone.answered && !gone.ok) << gone.error;
-        EXPECT_EQ(gone.error, t::k_disconnected);
+        EXPECT_EQ(gone.error, ssh_text::k_disconnected);
         for (const auto &[session, call] : calls) {
             SCOPED_TRACE(session);
             Answer answer = page.client().wait_answer(call, 60s);
