@@ -1,6 +1,7 @@
 // The page's calls into the back end and the events back to the page.
 #include "shell/gtk_shell.h"
 
+#include "base/json_io.h"
 #include "base/log.h"
 #include "shell/bootstrap_script.h"
 #include "shell/main_thread.h"
@@ -176,7 +177,7 @@ void PageErrorLog::report(std::string_view text) {
 
 void PageEventSink::emit(std::string_view event, Json payload, std::function<void()> on_delivered) {
     Json item{{"event", std::string(event)}, {"payload", std::move(payload)}};
-    std::string text = item.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string text = write_json_line(item);
     bool schedule = false;
     {
         std::lock_guard lock(m_mutex);
