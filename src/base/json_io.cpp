@@ -175,11 +175,14 @@ Result<std::string> write_json_pretty(const Json &value) {
 
 namespace {
 
+// Without an early exit the compiler checks many bytes at a time.
 bool needs_no_escape(std::string_view text) {
-    for (unsigned char c : text)
-        if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\')
-            return false;
-    return true;
+    bool escape = false;
+    for (char byte : text) {
+        auto c = static_cast<unsigned char>(byte);
+        escape |= (c < 0x20) | (c >= 0x7f) | (c == '"') | (c == '\\');
+    }
+    return !escape;
 }
 
 void append_string(std::string_view text, std::string &out) {
