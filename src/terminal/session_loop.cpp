@@ -50,9 +50,9 @@ void emit_ssh_data(const TerminalSessionParts &parts, const char *bytes, std::si
 }
 
 // One blocking libssh event poll per turn over the socket and the queue's wake-up descriptor.
-// Output reaches the page from libssh's data callback inside that poll; a paused page leaves
-// it in libssh's buffer, which closes the channel window and holds the server back. Queued
-// input is written at the start of the next turn.
+// libssh's data callback inside that poll collects the output, which reaches the page at the
+// turn's end; a paused page leaves it in libssh's buffer, which closes the channel window and
+// holds the server back. Queued input is written at the start of the next turn.
 class SessionLoop {
 public:
     explicit SessionLoop(TerminalSessionParts &parts)
