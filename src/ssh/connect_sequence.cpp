@@ -247,11 +247,16 @@ Result<SshConnection> run_transport_steps(const Connection &connection, const Ho
         return applied.has_value() ? error(describe_ssh_error(session)) : applied.release_error();
     }
     ssh_set_blocking(session, 0);
+    ssh_counter_struct received{}; // what the socket brought during the handshake
+    ssh_set_counters(session, &received, nullptr);
     Result<void> handshake = run_handshake(session, deadline, texts, cancel, step);
+    ssh_set_counters(session, nullptr, nullptr);
     if (!handshake.has_value()) {
-        // Without the server's identification line it has not taken the connection.
-        reset_before_sending =
-            step == TransportStep::Handshake && ssh_get_serverbanner(session) == nullptr;
+        // Closed or reset before the server sent a single byte: it has not taken the
+        // connection. One that answered anything at all is not asked again.
+        const std::string &text = handshake.error().message;
+        reset_before_sending = step == TransportStep::Handshake && received.in_bytes == 0 &&
+                               (text == t::k_connection_reset || text == t::k_server_disconnected);
         return handshake.release_error();
     }
     ssh.make_socket_nonblocking();
