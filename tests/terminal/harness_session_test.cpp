@@ -415,7 +415,9 @@ TEST(HarnessSession, ManySessionsOfOneServerStartedTogether) {
         const char *port_key;
         int sessions;
     };
-    for (const Case &c : {Case{"openssh", "PORT", 24}, Case{"dropbear", "DROPBEAR_PORT", 12}}) {
+    // Servers of their own: connections of tests running meanwhile count against the limits too.
+    for (const Case &c :
+         {Case{"openssh", "MANY_PORT", 24}, Case{"dropbear", "DROPBEAR_MANY_PORT", 12}}) {
         SCOPED_TRACE(c.server);
         if (sshd->get(c.port_key).empty()) {
             std::printf("%s is not installed: case skipped\n", c.server);
