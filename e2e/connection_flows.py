@@ -94,6 +94,18 @@ def click_hovered(app, container, button):
     app.click(app.find(css))
 
 
+def focus_in(app, css):
+    """Whether the element with the focus is (inside) the element the selector names."""
+    return app.script("const a = document.activeElement, e = document.querySelector(arguments[0]);"
+                      "return !!a && !!e && a !== document.body && e.contains(a);", css)
+
+
+def focused(app):
+    """What has the focus: its test id, else its tag name ("BODY" for none)."""
+    return app.script("const a = document.activeElement;"
+                      "return !a ? null : a.dataset.testid || a.tagName;")
+
+
 def value_of(app, css):
     return app.script("return document.querySelector(arguments[0]).value;", css)
 

@@ -10,8 +10,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from connection_flows import (  # noqa: E402
-    ENTER, click_text, connection_id, create_connection, create_folder, exists, fill, saved_secret,
-    testid, text, wait_element, wait_gone, wait_toast,
+    ENTER, click_text, connection_id, create_connection, create_folder, exists, fill, focused,
+    saved_secret, testid, text, wait_element, wait_gone, wait_toast,
 )
 from webdriver import ARTIFACTS, App, Profile  # noqa: E402
 
@@ -196,6 +196,9 @@ class BackupFlows(unittest.TestCase):
         app.click(app.find(testid("auto-backup-open-manual")))
         wait_element(app, testid("backup-dialog"))
         wait_gone(app, testid("backup-settings-tab"))
+        # The dialog takes the focus in its first field.
+        app.wait_for(lambda: focused(app) == "backup-export-password",
+                     message=f"the focus in the password field (is on {focused(app)})")
         self.assertIn("将导出 1 个连接、1 个文件夹", text(app, testid("backup-dialog")))
         fill(app, testid("backup-export-password"), "short")
         app.click(app.find(testid("backup-export-submit")))
@@ -214,6 +217,9 @@ class BackupFlows(unittest.TestCase):
         app.screenshot("backup-exported")
         click_text(app, testid("backup-dialog") + " button", "关闭")
         wait_gone(app, testid("backup-dialog"))
+        # The focus goes back to the tab bar's button that opened the settings.
+        app.wait_for(lambda: focused(app) == "tab-bar-settings",
+                     message=f"the focus on the settings button (is on {focused(app)})")
         # The file outlives this profile's folder for the import below.
         copy = os.path.join(os.environ.get("VAXEL_TEST_ROOT") or "/tmp", f"e2e-backup-{os.getpid()}.vaxelbackup")
         with open(self.export_path, "rb") as src, open(copy, "wb") as dst:

@@ -10,8 +10,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from base import AppTestCase  # noqa: E402
 from connection_flows import (  # noqa: E402
     ENTER, card_folder, classes_of, click_hovered, click_text, close_dialogs, connection_id,
-    create_connection, create_folder, drag, exists, fill, open_folder_page, ref, saved_secret,
-    element_of, testid, text, toasts, wait_element, wait_gone, wait_toast,
+    create_connection, create_folder, drag, exists, fill, focus_in, focused, open_folder_page, ref,
+    saved_secret, element_of, testid, text, toasts, wait_element, wait_gone, wait_toast,
 )
 from webdriver import TOAST_LOG  # noqa: E402
 
@@ -67,6 +67,16 @@ class ConnectionManager(AppTestCase):
     def test_folder_and_connection_made_through_the_dialogs(self):
         app = self.app
         folder = create_folder(app, "生产环境")
+        # The focus went back to the button that opened the dialog.
+        app.wait_for(lambda: focused(app) == "sidebar-new-folder",
+                     message=f"the focus on the new-folder button (is on {focused(app)})")
+        # The folder's edit button shows only under the pointer: the focus goes back to its row.
+        click_hovered(app, self.folder(folder) + " .sidebar-folder-row", 'button[title="编辑文件夹"]')
+        wait_element(app, testid("folder-dialog"))
+        click_text(app, testid("folder-dialog") + " button", "取消")
+        wait_gone(app, testid("folder-dialog"))
+        app.wait_for(lambda: focus_in(app, self.folder(folder) + " .sidebar-folder-row"),
+                     message=f"the focus in the folder's row (is on {focused(app)})")
         self.assertIn("个文件夹 · ", text(app, testid("sidebar-count")))
 
         # The folder page offers its own "新建 SSH 连接", which files the new connection there.
@@ -280,6 +290,9 @@ class ConnectionManager(AppTestCase):
             app.click(app.find(copy_row + ' [data-testid="folder-row-more"]'))
             click_text(app, copy_row + ' [role="menuitem"]', "删除连接")
             wait_element(app, testid("confirm-dialog"))
+            # The dialog holds the focus while open, and gives it back to the menu's button.
+            app.wait_for(lambda: focus_in(app, testid("confirm-dialog")),
+                         message=f"the focus in the dialog (is on {focused(app)})")
             shown = text(app, testid("confirm-dialog"))
             self.assertIn("删除这个 SSH 连接？", shown)
             self.assertIn("确定要删除连接 「源主机_复制」 吗？", shown)
@@ -289,6 +302,8 @@ class ConnectionManager(AppTestCase):
                 app.screenshot("connections-confirm-delete")
                 click_text(app, testid("confirm-dialog") + " button", "取消")
                 wait_gone(app, testid("confirm-dialog"))
+                app.wait_for(lambda: focused(app) == "folder-row-more",
+                             message=f"the focus on the menu's button (is on {focused(app)})")
                 self.assertTrue(exists(app, copy_row))
             else:
                 app.click(app.find(testid("confirm-dialog-confirm")))

@@ -207,6 +207,22 @@ class ThemeButton(SettingsTestCase):
         app.send_keys(button, ESCAPE)
         wait_gone(app, testid("theme-quick-menu"))
 
+        # A press that moves off the button before the menu opens and is released there
+        # neither opens it nor toggles; one that strays off and comes back is a click.
+        mouse(app, button, {"type": "pointerDown", "button": 0}, {"type": "pause", "duration": 150},
+              {"type": "pointerMove", "duration": 100, "origin": ref(button), "x": -160, "y": 40},
+              {"type": "pause", "duration": 800}, {"type": "pointerUp", "button": 0})
+        self.assertFalse(exists(app, testid("theme-quick-menu")))
+        self.assertEqual(page_theme(app)["theme"], "dark")
+        mouse(app, button, {"type": "pointerDown", "button": 0}, {"type": "pause", "duration": 150},
+              {"type": "pointerMove", "duration": 100, "origin": ref(button), "x": -160, "y": 40},
+              {"type": "pointerMove", "duration": 100, "origin": ref(button), "x": 0, "y": 0},
+              {"type": "pause", "duration": 800}, {"type": "pointerUp", "button": 0})
+        app.wait_for(lambda: page_theme(app)["theme"] == "light", message="the light theme")
+        self.assertFalse(exists(app, testid("theme-quick-menu")))
+        app.click(button)
+        app.wait_for(lambda: page_theme(app)["theme"] == "dark", message="the dark theme again")
+
         # A right click opens it too, and the page keeps the system menu away.
         app.script("window.__menuPrevented = null; addEventListener('contextmenu',"
                    " e => { window.__menuPrevented = e.defaultPrevented; }, {once: true}); return null;")

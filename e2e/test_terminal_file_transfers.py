@@ -177,6 +177,17 @@ class FileTransfers(SshdTestCase):
             "return document.querySelector(arguments[0]).classList.contains('is-drag-over');", PANEL),
             message="the overlay to go")
 
+        # A drop that fails says so as a drop.
+        run(app, self.session, f"chmod 555 {self.remote('sub')}")
+        try:
+            self.drag_files(self.screen_point(row + " .file-entry-main"), lambda: app.script(
+                "const r = document.querySelector(arguments[0]);"
+                "return r && r.classList.contains('is-drop-target');", row))
+            wait_toast(app, f"拖拽上传失败：无法创建远程文件 {self.remote('sub', 'one.txt')}："
+                       "Permission denied", tone="error")
+        finally:
+            run(app, self.session, f"chmod 755 {self.remote('sub')}")
+
     def test_a_drop_outside_the_panel_does_nothing(self):
         app = self.app
         before = app.script("return location.href;")

@@ -7,10 +7,10 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from connection_flows import (ENTER, ESCAPE, click_text, fill, testid, text,  # noqa: E402
-                              wait_element, wait_gone, wait_toast)
+from connection_flows import (ENTER, ESCAPE, click_text, fill, focus_in, testid,  # noqa: E402
+                              text, wait_element, wait_gone, wait_toast)
 from terminal_flows import (SshdTestCase, connect_from_sidebar, marker, run,  # noqa: E402
-                            save_connection, screen_text, settle_session, wait_output,
+                            save_connection, screen_text, settle_session, view, wait_output,
                             wait_prompt)
 from webdriver import App  # noqa: E402
 
@@ -170,12 +170,64 @@ class FilePanel(SshdTestCase):
         wait_toast(app, f"已在 {self.folder} 创建文件「notes.txt」")
         wait_entry(app, "notes.txt")
 
+        # The delete dialog takes the focus, and gives it back to the terminal as it closes.
         open_menu(app, entry("made"))
         choose(app, "删除")
         self.assertIn("将递归删除文件夹「made」", text(app, testid("file-action-modal")))
+        app.wait_for(lambda: focus_in(app, testid("file-action-modal")),
+                     message="the focus in the delete dialog")
         confirm_dialog(app)
         wait_toast(app, "已删除文件夹「made」及其全部内容")
         wait_entry(app, "made", present=False)
+        app.wait_for(lambda: focus_in(app, view(self.session) + " .xterm"),
+                     message="the focus back in the terminal")
+
+        # A folder that cannot be made says why once, from the row and from the dialog; the
+        # dialog's own line keeps the back end's whole text.
+        run(app, self.session, "chmod 555 sub")
+        app.click(app.find(entry("sub") + " .file-entry-main"))
+        wait_path(app, self.folder + "/sub")
+        try:
+            app.click(app.find(testid("file-new-folder")))
+            fill(app, testid("file-new-folder-input"), "x" + ENTER)
+            wait_toast(app, "新建文件夹失败：Permission denied", tone="error")
+            open_menu(app)
+            choose(app, "新建文件夹")
+            confirm_dialog(app, "y")
+            wait_toast(app, "新建文件夹失败：Permission denied", tone="error")
+            app.wait_for(lambda: text(app, testid("file-action-error")) ==
+                         "新建远程文件夹失败：Permission denied", message="the dialog's error line")
+            app.click(app.find(testid("file-action-modal") + ' button[aria-label="关闭"]'))
+            wait_gone(app, testid("file-action-modal"))
+        finally:
+            run(app, self.session, f"chmod 755 {self.folder}/sub")
+
+    def test_another_folder_starts_at_the_top_and_names_keep_their_spaces(self):
+        app = self.app
+        run(app, self.session, "touch f{01..60} sub/g{01..60} 'two  spaces'")
+        app.click(app.find(testid("file-refresh")))
+        wait_entry(app, "two  spaces")
+        # Shown as they are: HTML would fold the two spaces into one.
+        self.assertEqual(app.script("return document.querySelector(arguments[0]).innerText;",
+                                    entry("two  spaces") + " .file-entry-name"), "two  spaces")
+        sub = self.folder + "/sub"
+        moves = [
+            ("a click on a folder", sub,
+             lambda: app.script("document.querySelector(arguments[0]).click();",
+                                entry("sub") + " .file-entry-main")),
+            ("the up button", self.folder, lambda: app.click(app.find(testid("file-up")))),
+            ("the shell's cd", sub, lambda: run(app, self.session, f"cd {sub}")),
+        ]
+        for move, target, act in moves:
+            with self.subTest(move=move):
+                self.assertGreater(app.script(
+                    "const l = document.querySelector(arguments[0]); l.scrollTop = l.scrollHeight;"
+                    "return l.scrollTop;", testid("file-list")), 0)
+                act()
+                wait_path(app, target)
+                wait_element(app, testid("file-list") + " .file-entry")
+                self.assertEqual(app.script("return document.querySelector(arguments[0]).scrollTop;",
+                                            testid("file-list")), 0)
 
     def drop_in_page(self, css, files):
         """A drop that starts inside the page: files made by the page itself."""
@@ -258,6 +310,11 @@ class TypedCdFollowing(SshdTestCase):
         wait_path(app, "/var")
         # Only the first cd of a line counts.
         run(app, session, "cd /etc && cd /tmp")
+        wait_path(app, "/etc")
+        # After the panel moved by itself, a cd to the folder last asked for moves it back.
+        app.click(app.find(testid("file-up")))
+        wait_path(app, "/")
+        run(app, session, "cd /etc")
         wait_path(app, "/etc")
 
 

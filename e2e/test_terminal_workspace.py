@@ -1,6 +1,6 @@
 """The terminal workspace as a new user meets it: full-screen programs and mode queries, the
-shell integration's source line, the tab strip at the smallest window, the folded sidebar, focus
-after dialogs, and the terminal's palette frame."""
+shell integration's source line, the tab strip and every control at the smallest window, the
+folded sidebar, focus after dialogs, and the terminal's palette frame."""
 
 import os
 import re
@@ -187,6 +187,48 @@ class TerminalWorkspace(NoPageErrors, SshdTestCase):
             self.app.click(self.app.find(testid("theme-quick-menu") + " .palette-tile"))
             self.app.click(self.app.find(view(session) + " .xterm-screen"))
             wait_gone(self.app, testid("theme-quick-menu"))
+
+    def test_every_control_is_reachable_at_the_smallest_window(self):
+        session = self.shell()
+        self.app.set_window_rect(width=1024, height=640)
+        try:
+            self.app.wait_for(lambda: self.app.script("return window.innerWidth;") == 1024,
+                              message="the smallest window")
+            if exists(self.app, testid("sidebar-expand")):
+                self.app.click(self.app.find(testid("sidebar-expand")))
+            wait_element(self.app, "#quick-connect-input")
+            wait_element(self.app, testid("file-panel"))
+            for toggle, panel, controls in [
+                    ("tab-bar-ai", testid("ai-panel"), [testid("ai-panel-close"), testid("ai-send"),
+                                                         testid("ai-input")]),
+                    ("tab-bar-status", testid("server-status-panel"),
+                     ['[aria-label="立即刷新服务器状态"]', '[aria-label="关闭服务器状态"]'])]:
+                with self.subTest(panel=panel):
+                    self.app.click(self.app.find(testid(toggle)))
+                    wait_element(self.app, panel)
+                    controls += [panel, testid("file-panel"), testid("file-refresh"),
+                                 testid("file-panel") + ' [aria-label="收起远程文件面板"]',
+                                 testid(toggle), testid("tab-bar-theme")]
+                    self.app.wait_for(lambda: self.unreachable(controls) == [],
+                                      message=f"every control in reach (out of reach:"
+                                      f" {self.unreachable(controls)})")
+                    self.app.screenshot(f"smallest-window-{toggle}")
+                    # The terminal keeps a usable width beside the panels.
+                    self.assertGreaterEqual(snapshot(self.app, session, 1)["cols"], 16)
+                    self.app.click(self.app.find(testid(toggle)))
+                    wait_gone(self.app, panel)
+        finally:
+            self.app.set_window_rect(width=1320, height=840)
+
+    def unreachable(self, controls):
+        """The controls not wholly inside the window, or whose centre is under something else."""
+        return self.app.script(
+            "return arguments[0].filter(css => { const e = document.querySelector(css);"
+            " if (!e) return true; const r = e.getBoundingClientRect();"
+            " if (r.width === 0 || r.left < 0 || r.top < 0 || r.right > innerWidth + 0.5 ||"
+            "     r.bottom > innerHeight + 0.5) return true;"
+            " const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);"
+            " return !hit || !(e === hit || e.contains(hit)); });", controls)
 
     def test_a_new_highlight_rule_is_scrolled_into_view(self):
         open_theme_menu(self.app)

@@ -26,7 +26,7 @@ Result<StoredAiSettings> load_ai_settings();
 
 Result<Json> get_ai_settings(AppHandle &app, const CommandArgs &args);
 Result<Json> save_ai_settings(AppHandle &app, const CommandArgs &args);
-void ai_chat(AppHandle app, CommandArgs args, Responder respond);
+Result<Json> ai_chat(AppHandle &app, const CommandArgs &args);
 
 // Once at start-up, before any other thread runs (libcurl's global set-up is not thread-safe).
 void start_http_client();

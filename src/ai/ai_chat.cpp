@@ -131,14 +131,14 @@ Result<HttpAnswer> post(const std::string &endpoint, const std::string &key,
                         const std::string &body) {
     CurlHandle h;
     if (!h.easy)
-        return error(fill(ai_text::ai_client_failed, "curl_easy_init failed"));
+        return error(fill(ai_text::k_client_failed, "curl_easy_init failed"));
     std::string authorization = "Authorization: Bearer " + key;
     h.headers = curl_slist_append(h.headers, authorization.c_str());
     h.headers = curl_slist_append(h.headers, "Content-Type: application/json");
     // Keeps curl from waiting for a "100 Continue" that many servers never send.
     h.headers = curl_slist_append(h.headers, "Expect:");
     if (!h.headers)
-        return error(fill(ai_text::ai_client_failed, "out of memory"));
+        return error(fill(ai_text::k_client_failed, "out of memory"));
 
     Transfer transfer;
     char message[CURL_ERROR_SIZE] = {0};
@@ -175,16 +175,16 @@ Result<HttpAnswer> post(const std::string &endpoint, const std::string &key,
         detail.pop_back();
     if (code != CURLE_OK) {
         if (transfer.too_large)
-            return error(fill(ai_text::ai_read_failed, ai_text::ai_reply_too_large));
+            return error(fill(ai_text::k_read_failed, ai_text::k_reply_too_large));
         if (transfer.out_of_memory)
-            return error(fill(ai_text::ai_read_failed, ai_text::ai_out_of_memory));
+            return error(fill(ai_text::k_read_failed, ai_text::k_out_of_memory));
         if (transfer.head_done)
-            return error(fill(ai_text::ai_read_failed, detail));
+            return error(fill(ai_text::k_read_failed, detail));
         if (code == CURLE_OPERATION_TIMEDOUT)
-            return error(std::string(ai_text::ai_timed_out));
+            return error(std::string(ai_text::k_timed_out));
         if (is_connect_failure(code))
-            return error(fill(ai_text::ai_unreachable, endpoint, detail));
-        return error(fill(ai_text::ai_request_failed, detail));
+            return error(fill(ai_text::k_unreachable, endpoint, detail));
+        return error(fill(ai_text::k_request_failed, detail));
     }
     HttpAnswer answer;
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &answer.status);
@@ -193,23 +193,23 @@ Result<HttpAnswer> post(const std::string &endpoint, const std::string &key,
     try {
         answer.text = decode_body(transfer.body, content_type ? content_type : "");
     } catch (const std::bad_alloc &) {
-        return error(fill(ai_text::ai_read_failed, ai_text::ai_out_of_memory));
+        return error(fill(ai_text::k_read_failed, ai_text::k_out_of_memory));
     }
     return answer;
 }
 
 Result<Json> chat(AppHandle app, const AiChatRequest &request) {
     if (request.messages.empty())
-        return error(std::string(ai_text::ai_no_messages));
+        return error(std::string(ai_text::k_no_messages));
     StoredAiSettings settings = TRY(load_ai_settings());
     auto key = TRY(read_saved_secret(secret_store_of(app), k_ai_secret_scope, k_ai_secret_kind));
     if (!key)
-        return error(std::string(ai_text::ai_no_key));
+        return error(std::string(ai_text::k_no_key));
     std::string endpoint = endpoint_of(settings.base_url);
     std::string body = request_body(request, settings.model);
     // A key holding a line break would end the header early and start one of its own.
     if (has_control_character(*key))
-        return error(fill(ai_text::ai_request_failed, ai_text::ai_key_control));
+        return error(fill(ai_text::k_request_failed, ai_text::k_key_control));
     HttpAnswer answer = TRY(post(endpoint, *key, body));
     return interpret_reply(answer.status, answer.text, settings.model);
 }
@@ -228,17 +228,13 @@ void set_ai_ca_file_for_tests(std::string path) {
     g_ca_file = std::move(path);
 }
 
-void ai_chat(AppHandle app, CommandArgs args, Responder respond) {
-    auto request = read_ai_chat_request(args);
-    if (!request.has_value()) {
-        respond(request.release_error());
-        return;
-    }
+Result<Json> ai_chat(AppHandle &app, const CommandArgs &args) {
+    AiChatRequest request = TRY(read_ai_chat_request(args));
     // The command table runs this body on the blocking pool: the transfer may take 150 s.
     try {
-        respond(chat(app, request.value()));
+        return chat(app, request);
     } catch (const std::bad_alloc &) {
-        respond(error(fill(ai_text::ai_read_failed, ai_text::ai_out_of_memory)));
+        return error(fill(ai_text::k_read_failed, ai_text::k_out_of_memory));
     }
 }
 

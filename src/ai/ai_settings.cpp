@@ -63,20 +63,20 @@ Result<std::string> checked_base_url(std::string_view typed) {
     while (!url.empty() && url.back() == '/')
         url.pop_back();
     if (url.empty())
-        return error(fill(ai_text::ai_base_url_empty, k_default_ai_base_url));
+        return error(fill(ai_text::k_base_url_empty, k_default_ai_base_url));
     if (!url.starts_with("https://") && !url.starts_with("http://"))
-        return error(std::string(ai_text::ai_base_url_scheme));
+        return error(std::string(ai_text::k_base_url_scheme));
     if (contains_white_space(url))
-        return error(std::string(ai_text::ai_base_url_space));
+        return error(std::string(ai_text::k_base_url_space));
     return url;
 }
 
 Result<std::string> checked_model(std::string_view typed) {
     std::string model = trim(typed);
     if (model.empty())
-        return error(std::string(ai_text::ai_model_empty));
+        return error(std::string(ai_text::k_model_empty));
     if (count_code_points(model) > k_max_model)
-        return error(std::string(ai_text::ai_model_long));
+        return error(std::string(ai_text::k_model_long));
     return model;
 }
 
@@ -86,10 +86,10 @@ Result<void> write_settings_file(const StoredAiSettings &settings) {
     Json record{{"baseUrl", settings.base_url}, {"model", settings.model}};
     auto text = write_json_pretty(record);
     if (!text.has_value())
-        return error(fill(ai_text::ai_settings_unencodable, text.error().message));
+        return error(fill(ai_text::k_settings_unencodable, text.error().message));
     auto written = file.write_text_at(path, text.value());
     if (!written.has_value())
-        return error(fill(ai_text::ai_settings_unwritable, written.error().message));
+        return error(fill(ai_text::k_settings_unwritable, written.error().message));
     return {};
 }
 
@@ -102,26 +102,26 @@ Result<StoredAiSettings> load_ai_settings() {
     if (!text.has_value()) {
         // A later save keeps what the unreadable file held instead of destroying it.
         file.set_kept_aside_on_write(true);
-        return error(fill(ai_text::ai_settings_unreadable, text.error().message));
+        return error(fill(ai_text::k_settings_unreadable, text.error().message));
     }
     if (!text.value())
         return StoredAiSettings{};
     const std::string &bytes = *text.value();
     if (!is_valid_utf8(bytes)) {
         file.set_kept_aside_on_write(true);
-        return error(fill(ai_text::ai_settings_unreadable, "stream did not contain valid UTF-8"));
+        return error(fill(ai_text::k_settings_unreadable, "stream did not contain valid UTF-8"));
     }
     if (is_blank(bytes))
         return StoredAiSettings{};
     auto parsed = parse_json_strict(bytes);
     if (!parsed.has_value()) {
         file.set_kept_aside_on_write(true);
-        return error(fill(ai_text::ai_settings_unparsable, parsed.error().message));
+        return error(fill(ai_text::k_settings_unparsable, parsed.error().message));
     }
     auto settings = settings_from_json(parsed.value());
     if (!settings.has_value()) {
         file.set_kept_aside_on_write(true);
-        return error(fill(ai_text::ai_settings_unparsable, settings.error().message));
+        return error(fill(ai_text::k_settings_unparsable, settings.error().message));
     }
     return settings;
 }
@@ -144,7 +144,7 @@ Result<Json> save_ai_settings(AppHandle &app, const CommandArgs &args) {
     } else if (input.api_key && !is_blank(*input.api_key)) {
         std::string key = trim(*input.api_key);
         if (count_code_points(key) > k_max_key)
-            return error(std::string(ai_text::ai_key_long));
+            return error(std::string(ai_text::k_key_long));
         TRY(write_saved_secret(store, k_ai_secret_scope, k_ai_secret_kind, key));
     }
 

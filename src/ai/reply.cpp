@@ -42,23 +42,23 @@ const Json *string_at(const Json &root, std::initializer_list<std::string_view> 
 std::string_view base_text(long status) {
     switch (status) {
     case 400:
-        return ai_text::ai_status_400;
+        return ai_text::k_status_400;
     case 401:
-        return ai_text::ai_status_401;
+        return ai_text::k_status_401;
     case 402:
-        return ai_text::ai_status_402;
+        return ai_text::k_status_402;
     case 403:
-        return ai_text::ai_status_403;
+        return ai_text::k_status_403;
     case 404:
-        return ai_text::ai_status_404;
+        return ai_text::k_status_404;
     case 408:
-        return ai_text::ai_status_408;
+        return ai_text::k_status_408;
     case 413:
-        return ai_text::ai_status_413;
+        return ai_text::k_status_413;
     case 429:
-        return ai_text::ai_status_429;
+        return ai_text::k_status_429;
     default:
-        return status >= 500 && status <= 599 ? ai_text::ai_status_5xx : ai_text::ai_status_other;
+        return status >= 500 && status <= 599 ? ai_text::k_status_5xx : ai_text::k_status_other;
     }
 }
 
@@ -83,9 +83,9 @@ std::string status_error(long status, const Json &value) {
         detail = string_at(value, {"detail"});
     std::string base(base_text(status));
     if (detail && !is_blank(detail->get_ref<const std::string &>()))
-        return vaxel::fill(ai_text::ai_status_with_detail, base,
+        return vaxel::fill(ai_text::k_status_with_detail, base,
                            cut(detail->get_ref<const std::string &>(), k_detail_limit));
-    return vaxel::fill(ai_text::ai_status_with_number, base, std::to_string(status));
+    return vaxel::fill(ai_text::k_status_with_number, base, std::to_string(status));
 }
 
 } // namespace
@@ -126,7 +126,7 @@ Result<Json> interpret_reply(long status, const std::string &text,
             reply = fallback->get<std::string>();
     }
     if (!reply)
-        return error(std::string(ai_text::ai_unusable_reply));
+        return error(std::string(ai_text::k_unusable_reply));
     const Json *model = string_at(value, {"model"});
     return Json{{"content", *reply},
                 {"model", model ? model->get<std::string>() : configured_model}};

@@ -12,11 +12,11 @@
 #include "base/log.h"
 #include "base/private_file.h"
 #include "base/text.h"
+#include "state/input_reader.h"
 #include "state/secret_access.h"
 
 #include <algorithm>
 #include <dirent.h>
-#include <limits>
 #include <sys/stat.h>
 
 namespace vaxel {
@@ -30,42 +30,18 @@ struct SettingsInput {
 };
 
 Result<SettingsInput> read_settings_input(const CommandArgs &args) {
-    Json value = TRY(args.record("input"));
-    auto fail = [&](std::string_view detail) {
-        return error(fill("invalid args `input` for command `{}`: {}", args.command(), detail));
-    };
-    if (!value.is_object())
-        return fail("expected a record");
+    auto reader = TRY(InputReader::open(args, "input"));
     SettingsInput in;
-    auto enabled = value.find("enabled");
-    if (enabled == value.end())
-        return fail("missing field `enabled`");
-    if (!enabled->is_boolean())
-        return fail("invalid type for `enabled`: expected a boolean");
-    in.enabled = enabled->get<bool>();
-    if (auto dir = value.find("directory"); dir != value.end() && !dir->is_null()) {
-        if (!dir->is_string())
-            return fail("invalid type for `directory`: expected a string or null");
-        in.directory = dir->get<std::string>();
-    }
-    auto days = value.find("retentionDays");
-    if (days == value.end())
-        return fail("missing field `retentionDays`");
-    constexpr std::uint64_t max = std::numeric_limits<std::uint32_t>::max();
-    if (days->is_number_unsigned() && days->get<std::uint64_t>() <= max)
-        in.retention_days = std::uint32_t(days->get<std::uint64_t>());
-    else if (days->is_number_integer() && !days->is_number_unsigned() &&
-             days->get<std::int64_t>() >= 0 && std::uint64_t(days->get<std::int64_t>()) <= max)
-        in.retention_days = std::uint32_t(days->get<std::int64_t>());
-    else
-        return fail("invalid value for `retentionDays`: expected an integer 0 to 4294967295");
+    in.enabled = TRY(reader.fields().flag("enabled"));
+    in.directory = TRY(reader.optional_text("directory"));
+    in.retention_days = TRY(reader.count32("retentionDays"));
     return in;
 }
 
 Result<void> create_folder(const std::string &path, std::string_view message,
                            const std::string &shown) {
     if (path.find('\0') != std::string::npos)
-        return error(fill(message, to_valid_utf8(shown), msg::path_holds_nul));
+        return error(fill(message, to_valid_utf8(shown), backup_text::k_path_holds_nul));
     auto created = create_folders(path, 0700);
     if (!created.has_value())
         return error(fill(message, to_valid_utf8(shown), created.error().message));
@@ -85,11 +61,11 @@ Result<RunOutcome> run_backup(AppHandle &app, const std::string &day, std::strin
         cutoff_day = day;
     StoredBackupSettings settings = TRY(load_stored_backup_settings());
     if (!settings.enabled)
-        return error(msg::auto_disabled);
+        return error(autobackup_text::k_disabled);
     std::string root = TRY(resolve_backup_root_dir(settings));
-    TRY(create_folder(root, msg::auto_root_uncreatable, root));
+    TRY(create_folder(root, autobackup_text::k_root_uncreatable, root));
     std::string folder = root + "/" + day;
-    TRY(create_folder(folder, msg::auto_day_dir_uncreatable, folder));
+    TRY(create_folder(folder, autobackup_text::k_day_dir_uncreatable, folder));
     std::string file = folder + "/vaxel-ssh-" + day + ".vaxelbackup";
 
     auto key = TRY(get_or_create_auto_backup_key(secret_store_of(app), true));
@@ -105,7 +81,7 @@ Result<RunOutcome> run_backup(AppHandle &app, const std::string &day, std::strin
     settings.last_backup_path = file;
     TRY(save_stored_backup_settings(settings));
     if (reason && !is_blank(*reason))
-        log_line(fill(msg::auto_done_log, *reason, to_valid_utf8(file)));
+        log_line(fill(autobackup_text::k_done_log, *reason, to_valid_utf8(file)));
     return outcome;
 }
 
@@ -125,13 +101,14 @@ Result<Json> get_auto_backup_settings(AppHandle &, const CommandArgs &) {
 Result<Json> update_auto_backup_settings(AppHandle &, const CommandArgs &args) {
     SettingsInput in = TRY(read_settings_input(args));
     if (in.retention_days < 1 || in.retention_days > k_max_retention_days)
-        return error(fill(msg::auto_retention_range, std::to_string(k_max_retention_days)));
+        return error(
+            fill(autobackup_text::k_retention_range, std::to_string(k_max_retention_days)));
     std::optional<std::string> directory;
     if (in.directory && !is_blank(*in.directory)) {
         directory = trim(*in.directory);
         if (directory->front() != '/')
-            return error(msg::auto_directory_relative);
-        TRY(create_folder(*directory, msg::auto_directory_uncreatable, *directory));
+            return error(autobackup_text::k_directory_relative);
+        TRY(create_folder(*directory, autobackup_text::k_directory_uncreatable, *directory));
     }
     StoredBackupSettings settings;
     TRY(with_backup_settings_lock([&]() -> Result<void> {
@@ -149,7 +126,7 @@ Result<Json> run_auto_backup(AppHandle &app, const CommandArgs &args) {
     std::string cutoff_day = TRY(args.text("cutoffDay"));
     auto reason = TRY(args.optional_text("reason"));
     if (!is_valid_day_text(day) || !is_valid_day_text(cutoff_day))
-        return error(msg::auto_day_invalid);
+        return error(autobackup_text::k_day_invalid);
     RunOutcome outcome;
     TRY(with_backup_settings_lock([&]() -> Result<void> {
         outcome = TRY(run_backup(app, day, cutoff_day, reason));
@@ -197,7 +174,7 @@ Result<Json> import_auto_backup(AppHandle &app, const CommandArgs &args) {
     std::string path = TRY(args.text("path"));
     auto key = TRY(get_or_create_auto_backup_key(secret_store_of(app), false));
     if (!key)
-        return error(msg::auto_no_key);
+        return error(autobackup_text::k_no_key);
     auto result = import_backup_from(app, path, *key);
     wipe_text(*key);
     if (!result.has_value())

@@ -34,55 +34,31 @@ Json optional_json(const std::optional<std::string> &v) {
     return v ? Json(*v) : Json(nullptr);
 }
 
-CommandError wrong(std::string_view key, std::string_view expected) {
-    return error(fill(msg::auto_settings_unparsable,
-                      fill("invalid type for `{}`: expected {}", key, expected)));
+CommandError unparsable(std::string_view detail) {
+    return error(fill(autobackup_text::k_settings_unparsable, detail));
 }
 
-Result<std::optional<std::string>> optional_text(const Json &v, std::string_view key) {
-    auto it = v.find(key);
-    if (it == v.end() || it->is_null())
-        return std::optional<std::string>{};
-    if (!it->is_string())
-        return wrong(key, "a string or null");
-    return std::optional<std::string>(it->get<std::string>());
-}
-
-Result<std::optional<std::uint64_t>> optional_number(const Json &v, std::string_view key,
-                                                     std::uint64_t max) {
-    auto it = v.find(key);
-    if (it == v.end() || it->is_null())
+// The file writes null for a time it does not have yet.
+Result<std::optional<std::uint64_t>> optional_time(const JsonFields &r, std::string_view key) {
+    if (const Json *v = r.find(key); v && v->is_null())
         return std::optional<std::uint64_t>{};
-    if (it->is_number_unsigned() && it->get<std::uint64_t>() <= max)
-        return std::optional<std::uint64_t>(it->get<std::uint64_t>());
-    if (it->is_number_integer() && !it->is_number_unsigned() && it->get<std::int64_t>() >= 0 &&
-        std::uint64_t(it->get<std::int64_t>()) <= max)
-        return std::optional<std::uint64_t>(std::uint64_t(it->get<std::int64_t>()));
-    return wrong(key, "an unsigned integer");
+    return r.optional_number(key, std::numeric_limits<std::uint64_t>::max(), "an unsigned integer");
 }
 
 Result<StoredBackupSettings> settings_from_json(const Json &v) {
     if (!v.is_object())
-        return error(fill(msg::auto_settings_unparsable, "invalid type: expected an object"));
+        return unparsable("invalid type: expected an object");
+    JsonFields r(v, unparsable);
     StoredBackupSettings s;
-    if (auto it = v.find("enabled"); it != v.end()) {
-        if (!it->is_boolean())
-            return wrong("enabled", "a boolean");
-        s.enabled = it->get<bool>();
-    }
-    s.directory = TRY(optional_text(v, "directory"));
-    if (v.contains("retentionDays")) {
-        if (v["retentionDays"].is_null())
-            return wrong("retentionDays", "an unsigned integer");
-        auto days =
-            TRY(optional_number(v, "retentionDays", std::numeric_limits<std::uint32_t>::max()));
-        s.retention_days = std::uint32_t(*days);
-    }
+    s.enabled = TRY(r.optional_flag("enabled")).value_or(s.enabled);
+    s.directory = TRY(r.optional_text("directory"));
+    auto days = TRY(r.optional_number("retentionDays", std::numeric_limits<std::uint32_t>::max(),
+                                      "an unsigned integer"));
+    s.retention_days = std::uint32_t(days.value_or(s.retention_days));
     s.retention_days = std::clamp<std::uint32_t>(s.retention_days, 1, k_max_retention_days);
-    s.last_backup_at =
-        TRY(optional_number(v, "lastBackupAt", std::numeric_limits<std::uint64_t>::max()));
-    s.last_backup_day = TRY(optional_text(v, "lastBackupDay"));
-    s.last_backup_path = TRY(optional_text(v, "lastBackupPath"));
+    s.last_backup_at = TRY(optional_time(r, "lastBackupAt"));
+    s.last_backup_day = TRY(r.optional_text("lastBackupDay"));
+    s.last_backup_path = TRY(r.optional_text("lastBackupPath"));
     return s;
 }
 
@@ -98,7 +74,7 @@ Json settings_to_json(const StoredBackupSettings &s) {
 Result<std::string> user_data_dir() {
     std::optional<std::string> dir = xdg_user_dir("XDG_DATA_HOME", "/.local/share");
     if (!dir)
-        return error(fill(msg::auto_default_dir_unresolved, "HOME is not set"));
+        return error(fill(autobackup_text::k_default_dir_unresolved, "HOME is not set"));
     return *std::move(dir);
 }
 
@@ -109,12 +85,12 @@ Result<StoredBackupSettings> load_stored_backup_settings() {
     TRY(file.path()); // the data folder's own failure text
     auto text = file.read_text();
     if (!text.has_value())
-        return error(fill(msg::auto_settings_unreadable, text.error().message));
+        return error(fill(autobackup_text::k_settings_unreadable, text.error().message));
     if (!text.value() || is_blank(*text.value()))
         return StoredBackupSettings{};
     auto parsed = parse_json_strict(*text.value());
     if (!parsed.has_value())
-        return error(fill(msg::auto_settings_unparsable, parsed.error().message));
+        return error(fill(autobackup_text::k_settings_unparsable, parsed.error().message));
     return settings_from_json(parsed.value());
 }
 
@@ -123,11 +99,11 @@ Result<void> save_stored_backup_settings(const StoredBackupSettings &settings) {
     Json value = settings_to_json(settings);
     auto text = write_json_pretty(value);
     if (!text.has_value())
-        return error(fill(msg::auto_settings_unencodable, text.error().message));
+        return error(fill(autobackup_text::k_settings_unencodable, text.error().message));
     // Written through the atomic writer: a crash never leaves a half settings file.
     auto written = settings_file().write_text_at(path, text.value());
     if (!written.has_value())
-        return error(fill(msg::auto_settings_unsaved, written.error().message));
+        return error(fill(autobackup_text::k_settings_unsaved, written.error().message));
     return {};
 }
 
@@ -156,7 +132,7 @@ Result<std::optional<std::string>> get_or_create_auto_backup_key(SecretStore &st
         return std::optional<std::string>{};
     std::array<std::uint8_t, 32> bytes{};
     if (RAND_bytes(bytes.data(), int(bytes.size())) != 1)
-        return error(msg::auto_key_random_failed);
+        return error(autobackup_text::k_key_random_failed);
     std::string key = encode_base64(bytes);
     OPENSSL_cleanse(bytes.data(), bytes.size());
     TRY(write_saved_secret(store, k_key_scope, k_key_kind, key));

@@ -51,22 +51,22 @@ std::string_view mime_for(std::string_view ext) {
 Result<std::string> background_image_data_url(const std::string &path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
-        return error(fill(background_text::image_stat_failed, path, system_error_text(errno)));
+        return error(fill(background_text::k_image_stat_failed, path, system_error_text(errno)));
     if (!S_ISREG(info.st_mode))
-        return error(std::string(background_text::image_not_file));
+        return error(std::string(background_text::k_image_not_file));
     if (info.st_size == 0)
-        return error(std::string(background_text::image_empty));
+        return error(std::string(background_text::k_image_empty));
     if (std::uint64_t(info.st_size) > k_background_image_limit)
-        return error(std::string(background_text::image_too_large));
+        return error(std::string(background_text::k_image_too_large));
     std::string_view mime = mime_for(extension_of(path));
     if (mime.empty())
-        return error(std::string(background_text::image_bad_format));
+        return error(std::string(background_text::k_image_bad_format));
     std::string bytes;
     bytes.reserve(std::size_t(info.st_size));
     if (int failed = read_file_bounded(path, k_background_image_limit, bytes))
-        return error(fill(background_text::image_read_failed, path, system_error_text(failed)));
+        return error(fill(background_text::k_image_read_failed, path, system_error_text(failed)));
     if (bytes.size() > k_background_image_limit)
-        return error(std::string(background_text::image_too_large));
+        return error(std::string(background_text::k_image_too_large));
     std::string url = "data:";
     url.append(mime);
     url.append(";base64,");

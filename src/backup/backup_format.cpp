@@ -41,13 +41,8 @@ bool derive_key(std::string_view password, std::span<const std::uint8_t> salt,
                              key.bytes.data()) == 1;
 }
 
-const Json *member(const Json &object, std::string_view key) {
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
 std::optional<std::string> string_member(const Json &object, std::string_view key) {
-    const Json *v = member(object, key);
+    const Json *v = json_member(object, key);
     if (!v || !v->is_string())
         return std::nullopt;
     return v->get<std::string>();
@@ -55,15 +50,8 @@ std::optional<std::string> string_member(const Json &object, std::string_view ke
 
 std::optional<std::uint64_t> unsigned_member(const Json &object, std::string_view key,
                                              std::uint64_t max) {
-    const Json *v = member(object, key);
-    if (!v)
-        return std::nullopt;
-    if (v->is_number_unsigned() && v->get<std::uint64_t>() <= max)
-        return v->get<std::uint64_t>();
-    if (v->is_number_integer() && !v->is_number_unsigned() && v->get<std::int64_t>() >= 0 &&
-        std::uint64_t(v->get<std::int64_t>()) <= max)
-        return std::uint64_t(v->get<std::int64_t>());
-    return std::nullopt;
+    const Json *v = json_member(object, key);
+    return v ? json_whole_number(*v, max) : std::nullopt;
 }
 
 // The secrets a JSON copy of the connections holds, overwritten before the copy goes away.
@@ -120,18 +108,18 @@ Result<BackupEnvelope> seal_backup_payload(std::string_view payload, std::string
     std::array<std::uint8_t, k_salt_size> salt{};
     std::array<std::uint8_t, k_nonce_size> nonce{};
     if (RAND_bytes(salt.data(), int(salt.size())) != 1)
-        return error(msg::backup_salt_random_failed);
+        return error(backup_text::k_salt_random_failed);
     if (RAND_bytes(nonce.data(), int(nonce.size())) != 1)
-        return error(msg::backup_nonce_random_failed);
+        return error(backup_text::k_nonce_random_failed);
 
     DerivedKey key;
     if (!derive_key(password, salt, k_backup_iterations, key))
-        return error(msg::backup_encrypt_setup_failed);
+        return error(backup_text::k_encrypt_setup_failed);
     CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) != 1 ||
         EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.bytes.data(), nonce.data()) != 1)
-        return error(msg::backup_encrypt_setup_failed);
+        return error(backup_text::k_encrypt_setup_failed);
 
     // Encrypted in place in a fresh buffer, the tag appended after the ciphertext.
     std::vector<std::uint8_t> buffer(payload.begin(), payload.end());
@@ -145,7 +133,7 @@ Result<BackupEnvelope> seal_backup_payload(std::string_view payload, std::string
                                       buffer.data() + payload.size()) == 1;
     if (!sealed) {
         OPENSSL_cleanse(buffer.data(), buffer.size());
-        return error(msg::backup_encrypt_failed);
+        return error(backup_text::k_encrypt_failed);
     }
 
     BackupEnvelope envelope;
@@ -162,38 +150,38 @@ Result<BackupEnvelope> seal_backup_payload(std::string_view payload, std::string
 
 Result<WipedBytes> open_backup_envelope(const BackupEnvelope &envelope, std::string_view password) {
     if (envelope.format != k_backup_format)
-        return error(msg::backup_not_a_backup);
+        return error(backup_text::k_not_a_backup);
     if (envelope.version != k_backup_version)
-        return error(msg::backup_version_unsupported);
+        return error(backup_text::k_version_unsupported);
     if (envelope.kdf != k_backup_kdf || envelope.cipher != k_backup_cipher)
-        return error(msg::backup_algorithm_unsupported);
+        return error(backup_text::k_algorithm_unsupported);
     if (envelope.iterations < k_backup_min_iterations ||
         envelope.iterations > k_backup_max_iterations)
-        return error(msg::backup_kdf_invalid);
+        return error(backup_text::k_kdf_invalid);
     auto salt = decode_base64_canonical(envelope.salt);
     if (!salt)
-        return error(msg::backup_salt_format);
+        return error(backup_text::k_salt_format);
     if (salt->size() < k_min_salt || salt->size() > k_max_salt)
-        return error(msg::backup_salt_length);
+        return error(backup_text::k_salt_length);
     auto nonce = decode_base64_canonical(envelope.nonce);
     if (!nonce)
-        return error(msg::backup_nonce_format);
+        return error(backup_text::k_nonce_format);
     if (nonce->size() != k_nonce_size)
-        return error(msg::backup_nonce_length);
+        return error(backup_text::k_nonce_length);
     auto data = decode_base64_canonical(envelope.ciphertext);
     if (!data)
-        return error(msg::backup_data_format);
+        return error(backup_text::k_data_format);
     if (data->size() < k_tag_size)
-        return error(msg::backup_data_short);
+        return error(backup_text::k_data_short);
 
     DerivedKey key;
     if (!derive_key(password, *salt, envelope.iterations, key))
-        return error(msg::backup_decrypt_setup_failed);
+        return error(backup_text::k_decrypt_setup_failed);
     CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce->size()), nullptr) != 1 ||
         EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.bytes.data(), nonce->data()) != 1)
-        return error(msg::backup_decrypt_setup_failed);
+        return error(backup_text::k_decrypt_setup_failed);
 
     std::size_t body = data->size() - k_tag_size;
     WipedBytes plain(std::string(body, '\0'));
@@ -206,7 +194,7 @@ Result<WipedBytes> open_backup_envelope(const BackupEnvelope &envelope, std::str
         EVP_DecryptFinal_ex(ctx.get(), out + written, &final_written) == 1 &&
         std::size_t(written + final_written) == body;
     if (!opened)
-        return error(msg::backup_tag_mismatch); // `plain` wipes what was decrypted
+        return error(backup_text::k_tag_mismatch); // `plain` wipes what was decrypted
     return plain;
 }
 
@@ -220,7 +208,7 @@ Result<std::string> write_backup_envelope(const BackupEnvelope &e) {
 Result<BackupEnvelope> read_backup_envelope(std::string_view text) {
     auto parsed = parse_json_strict(text, TopLevelDuplicates::Refuse, k_envelope_max_depth);
     if (!parsed.has_value() || !parsed.value().is_object())
-        return error(msg::backup_not_a_backup);
+        return error(backup_text::k_not_a_backup);
     const Json &v = parsed.value();
     constexpr auto u32 = std::numeric_limits<std::uint32_t>::max();
     auto format = string_member(v, "format");
@@ -232,7 +220,7 @@ Result<BackupEnvelope> read_backup_envelope(std::string_view text) {
     auto nonce = string_member(v, "nonce");
     auto ciphertext = string_member(v, "ciphertext");
     if (!format || !version || !kdf || !iterations || !cipher || !salt || !nonce || !ciphertext)
-        return error(msg::backup_not_a_backup);
+        return error(backup_text::k_not_a_backup);
     return BackupEnvelope{std::move(*format),         std::uint32_t(*version), std::move(*kdf),
                           std::uint32_t(*iterations), std::move(*cipher),      std::move(*salt),
                           std::move(*nonce),          std::move(*ciphertext)};
@@ -250,7 +238,7 @@ Result<BackupConnection> read_backup_connection(const Json &value) {
     entry.connection = TRY(connection_from_json(value));
     for (auto [key, slot] :
          {std::pair{"password", &entry.password}, std::pair{"passphrase", &entry.passphrase}}) {
-        const Json *v = member(value, key);
+        const Json *v = json_member(value, key);
         if (!v || v->is_null())
             continue;
         if (!v->is_string())
@@ -308,21 +296,21 @@ Result<BackupPayload> read_backup_payload(std::string_view plaintext) {
     if (!version)
         return payload_field("appVersion");
     payload.app_version = std::move(*version);
-    const Json *secrets = member(v, "includesSecrets");
+    const Json *secrets = json_member(v, "includesSecrets");
     if (!secrets || !secrets->is_boolean())
         return payload_field("includesSecrets");
     payload.includes_secrets = secrets->get<bool>();
 
-    const Json *connections = member(v, "connections");
+    const Json *connections = json_member(v, "connections");
     if (!connections || !connections->is_array())
         return payload_field("connections");
     for (const auto &element : *connections)
         payload.connections.push_back(TRY(read_backup_connection(element)));
-    const Json *folders = member(v, "folders");
+    const Json *folders = json_member(v, "folders");
     if (!folders)
         return payload_field("folders");
     payload.folders = TRY(folders_from_json(*folders));
-    const Json *hosts = member(v, "knownHosts");
+    const Json *hosts = json_member(v, "knownHosts");
     if (!hosts)
         return payload_field("knownHosts");
     payload.known_hosts = TRY(known_hosts_from_json(*hosts));

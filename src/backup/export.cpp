@@ -70,15 +70,15 @@ Result<ExportBackupResult> export_backup_to(AppHandle &app, std::string_view pat
     // 1. The password, counted in characters.
     std::size_t length = count_code_points(password);
     if (length < k_min_password)
-        return error(msg::export_password_short);
+        return error(backup_text::k_export_password_short);
     if (length > k_max_password)
-        return error(msg::export_password_long);
+        return error(backup_text::k_export_password_long);
     // 2. The path.
     std::string path = trim(path_arg);
     if (path.empty())
-        return error(msg::export_path_empty);
+        return error(backup_text::k_export_path_empty);
     if (path.find('\0') != std::string::npos)
-        return error(fill(msg::export_write_failed, msg::path_holds_nul));
+        return error(fill(backup_text::k_export_write_failed, backup_text::k_path_holds_nul));
 
     // 3. A snapshot, one list at a time.
     AppState &state = *app.state;
@@ -98,7 +98,7 @@ Result<ExportBackupResult> export_backup_to(AppHandle &app, std::string_view pat
     payload.known_hosts = std::move(known_hosts);
     auto text = write_backup_payload(payload);
     if (!text.has_value())
-        return error(fill(msg::export_payload_failed, text.error().message));
+        return error(fill(backup_text::k_export_payload_failed, text.error().message));
     WipedBytes plain(text.release_value());
 
     // 6. to 8. Sealed, encoded, and written whole (a failed write leaves the old file).
@@ -106,10 +106,10 @@ Result<ExportBackupResult> export_backup_to(AppHandle &app, std::string_view pat
     plain.wipe();
     auto file = write_backup_envelope(envelope);
     if (!file.has_value())
-        return error(fill(msg::export_envelope_failed, file.error().message));
+        return error(fill(backup_text::k_export_envelope_failed, file.error().message));
     auto written = replace_file_contents(path, file.value(), 0600);
     if (!written.has_value())
-        return error(fill(msg::export_write_failed, written.error().message));
+        return error(fill(backup_text::k_export_write_failed, written.error().message));
 
     return ExportBackupResult{path, payload.connections.size(), payload.folders.size(), secrets};
 }

@@ -27,20 +27,20 @@ constexpr std::uint64_t k_max_backup_size = 32ull * 1024 * 1024;
 // Reads the file whole, refusing anything but a regular file of at most 32 MiB.
 Result<std::string> read_backup_file(const std::string &path) {
     if (path.find('\0') != std::string::npos)
-        return error(fill(msg::import_read_failed, msg::path_holds_nul));
+        return error(fill(backup_text::k_import_read_failed, backup_text::k_path_holds_nul));
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
-        return error(fill(msg::import_read_failed, system_error_text(errno)));
+        return error(fill(backup_text::k_import_read_failed, system_error_text(errno)));
     if (!S_ISREG(info.st_mode))
-        return error(msg::import_not_a_file);
+        return error(backup_text::k_import_not_a_file);
     if (std::uint64_t(info.st_size) > k_max_backup_size)
-        return error(msg::import_too_large);
+        return error(backup_text::k_import_too_large);
     std::string text;
     if (int failed = read_file_bounded(path, k_max_backup_size, text))
-        return error(fill(msg::import_read_failed, system_error_text(failed)));
+        return error(fill(backup_text::k_import_read_failed, system_error_text(failed)));
     // The file grew after it was measured.
     if (text.size() > k_max_backup_size)
-        return error(msg::import_too_large);
+        return error(backup_text::k_import_too_large);
     return text;
 }
 
@@ -160,7 +160,7 @@ void merge_known_hosts(Merge &m, KnownHostMap incoming, const KnownHostMap &pres
 // The known hosts are merged into the map as it is when the file is written, under the
 // file's write lock, so a key a terminal accepted during the import is kept.
 Result<void> write_known_hosts(AppState &state, Merge &m) {
-    return with_data_file_lock(DataFile::KnownHosts, [&]() -> Result<void> {
+    return DataFile::KnownHosts.with_lock([&]() -> Result<void> {
         KnownHostMap current = clone_known_hosts(state);
         KnownHostMap added;
         for (auto &[key, host] : m.known_hosts) {
@@ -185,7 +185,7 @@ Result<void> write_known_hosts(AppState &state, Merge &m) {
 template <typename Record, typename Write>
 Result<void> append_and_write(const DataFile &file, Guarded<std::vector<Record>> &member,
                               const std::vector<Record> &added, Write write) {
-    return with_data_file_lock(file, [&]() -> Result<void> {
+    return file.with_lock([&]() -> Result<void> {
         auto list = member.with([](const std::vector<Record> &l) { return l; });
         list.insert(list.end(), added.begin(), added.end());
         TRY(write(list));
@@ -258,20 +258,20 @@ Result<ImportBackupResult> import_backup_from(AppHandle &app, std::string_view p
                                               std::string_view password) {
     // Reading and opening: nothing changes until all of it has passed.
     if (password.empty())
-        return error(msg::import_password_empty);
+        return error(backup_text::k_import_password_empty);
     std::string path = trim(path_arg);
     if (path.empty())
-        return error(msg::import_path_empty);
+        return error(backup_text::k_import_path_empty);
     std::string text = TRY(read_backup_file(path));
     BackupEnvelope envelope = TRY(read_backup_envelope(text));
     WipedBytes plain = TRY(open_backup_envelope(envelope, password));
     auto parsed = read_backup_payload(plain.view());
     plain.wipe();
     if (!parsed.has_value())
-        return error(msg::import_payload_invalid);
+        return error(backup_text::k_import_payload_invalid);
     BackupPayload payload = parsed.release_value();
     if (payload.schema != k_backup_schema)
-        return error(msg::import_schema_unsupported);
+        return error(backup_text::k_import_schema_unsupported);
 
     // The snapshot, the merge and the writing: no other change of the lists may come between
     // the id check against the snapshot and the replacement, or an id would be added twice.

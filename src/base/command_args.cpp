@@ -1,6 +1,7 @@
 #include "base/command_args.h"
 
 #include "base/format.h"
+#include "base/json_io.h"
 
 #include <cstring>
 #include <limits>
@@ -43,10 +44,7 @@ std::optional<CommandError> CommandArgs::check_well_formed(std::string_view key)
 }
 
 const Json *CommandArgs::find(std::string_view key) const {
-    if (!m_args.is_object())
-        return nullptr;
-    auto it = m_args.find(key);
-    return it == m_args.end() ? nullptr : &*it;
+    return json_member(m_args, key);
 }
 
 CommandError CommandArgs::missing(std::string_view key) const {
@@ -100,8 +98,6 @@ Result<bool> CommandArgs::boolean(std::string_view key) const {
     return value->get<bool>();
 }
 
-// Only integers written without a fraction or an exponent count: the reader keeps those as
-// integer kinds, everything else as a float.
 Result<std::uint64_t> CommandArgs::count(std::string_view key, std::uint64_t max,
                                          std::string_view expected) const {
     if (auto bad = check_well_formed(key))
@@ -109,15 +105,8 @@ Result<std::uint64_t> CommandArgs::count(std::string_view key, std::uint64_t max
     const Json *value = find(key);
     if (!value || value->is_null())
         return missing(key);
-    if (value->is_number_unsigned()) {
-        auto n = value->get<std::uint64_t>();
-        if (n <= max)
-            return n;
-    } else if (value->is_number_integer()) {
-        auto n = value->get<std::int64_t>();
-        if (n >= 0 && std::uint64_t(n) <= max)
-            return std::uint64_t(n);
-    }
+    if (auto n = json_whole_number(*value, max))
+        return *n;
     return invalid(key, expected);
 }
 
@@ -325,18 +314,14 @@ std::optional<OutputAck> read_output_ack(const Json &ack) {
     constexpr std::uint64_t k_max_safe = (std::uint64_t(1) << 53) - 1;
     if (!ack.is_object())
         return std::nullopt;
-    auto session = ack.find("sessionId");
-    auto bytes = ack.find("bytes");
-    if (session == ack.end() || bytes == ack.end() || !session->is_string())
+    const Json *session = json_member(ack, "sessionId");
+    const Json *bytes = json_member(ack, "bytes");
+    if (!session || !bytes || !session->is_string())
         return std::nullopt;
-    std::uint64_t n = 0;
-    if (bytes->is_number_unsigned())
-        n = bytes->get<std::uint64_t>();
-    else if (bytes->is_number_integer() && bytes->get<std::int64_t>() > 0)
-        n = std::uint64_t(bytes->get<std::int64_t>());
-    if (n == 0 || n > k_max_safe)
+    std::optional<std::uint64_t> n = json_whole_number(*bytes, k_max_safe);
+    if (!n || *n == 0)
         return std::nullopt;
-    return OutputAck{session->get<std::string>(), n};
+    return OutputAck{session->get<std::string>(), *n};
 }
 
 } // namespace vaxel

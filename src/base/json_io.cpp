@@ -229,4 +229,88 @@ std::string write_json_line(const Json &value) {
     return out;
 }
 
+const Json *json_member(const Json &object, std::string_view key) {
+    if (!object.is_object())
+        return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+std::optional<std::uint64_t> json_whole_number(const Json &value, std::uint64_t max) {
+    if (value.is_number_unsigned()) {
+        auto n = value.get<std::uint64_t>();
+        if (n <= max)
+            return n;
+    } else if (value.is_number_integer()) {
+        auto n = value.get<std::int64_t>();
+        if (n >= 0 && std::uint64_t(n) <= max)
+            return std::uint64_t(n);
+    }
+    return std::nullopt;
+}
+
+CommandError JsonFields::fail(std::string_view detail) const {
+    return m_frame ? m_frame(detail) : error(std::string(detail));
+}
+
+CommandError JsonFields::missing(std::string_view key) const {
+    return fail(fill("missing field `{}`{}", key, m_where));
+}
+
+CommandError JsonFields::wrong(std::string_view key, std::string_view expected) const {
+    return fail(fill("invalid type for `{}`{}: expected {}", key, m_where, expected));
+}
+
+Result<std::string> JsonFields::text(std::string_view key) const {
+    const Json *v = find(key);
+    if (!v)
+        return missing(key);
+    if (!v->is_string())
+        return wrong(key, "a string");
+    return v->get<std::string>();
+}
+
+Result<std::optional<std::string>> JsonFields::optional_text(std::string_view key) const {
+    const Json *v = find(key);
+    if (!v || v->is_null())
+        return std::optional<std::string>{};
+    if (!v->is_string())
+        return wrong(key, "a string or null");
+    return std::optional<std::string>(v->get<std::string>());
+}
+
+Result<bool> JsonFields::flag(std::string_view key) const {
+    if (!find(key))
+        return missing(key);
+    return *TRY(optional_flag(key));
+}
+
+Result<std::optional<bool>> JsonFields::optional_flag(std::string_view key) const {
+    const Json *v = find(key);
+    if (!v)
+        return std::optional<bool>{};
+    if (!v->is_boolean())
+        return wrong(key, "a boolean");
+    return std::optional<bool>(v->get<bool>());
+}
+
+Result<std::uint64_t> JsonFields::number(std::string_view key, std::uint64_t max,
+                                         std::string_view expected) const {
+    if (!find(key))
+        return missing(key);
+    return *TRY(optional_number(key, max, expected));
+}
+
+Result<std::optional<std::uint64_t>> JsonFields::optional_number(std::string_view key,
+                                                                 std::uint64_t max,
+                                                                 std::string_view expected) const {
+    const Json *v = find(key);
+    if (!v)
+        return std::optional<std::uint64_t>{};
+    auto n = json_whole_number(*v, max);
+    if (!n)
+        return wrong(key, expected);
+    return n;
+}
+
 } // namespace vaxel

@@ -14,8 +14,6 @@ class Runtime {
 public:
     static Runtime &global();
 
-    asio::thread_pool &workers() { return m_workers; }
-    asio::thread_pool &blocking() { return m_blocking; }
     asio::any_io_executor executor() { return m_workers.get_executor(); }
 
     template <typename F> void spawn(F &&task) { asio::post(m_workers, std::forward<F>(task)); }

@@ -56,20 +56,20 @@ std::span<const CommandRow> command_table() {
         // AI assistant.
         {"get_ai_settings", get_ai_settings},
         {"save_ai_settings", save_ai_settings},
-        {"ai_chat", nullptr, ai_chat, RunsOn::BlockingPool},
+        {"ai_chat", ai_chat, nullptr, RunsOn::BlockingPool},
         // Server status.
-        {"server_status", nullptr, server_status, RunsOn::BlockingPool},
+        {"server_status", server_status, nullptr, RunsOn::BlockingPool},
         // Remote files: each holds its own SSH connection and waits on the network and the
         // local disk for as long as the job takes.
-        {"sftp_list", nullptr, sftp_list, RunsOn::BlockingPool},
-        {"sftp_create_dir", nullptr, sftp_create_dir, RunsOn::BlockingPool},
-        {"sftp_create_file", nullptr, sftp_create_file, RunsOn::BlockingPool},
-        {"sftp_rename", nullptr, sftp_rename, RunsOn::BlockingPool},
-        {"sftp_delete", nullptr, sftp_delete, RunsOn::BlockingPool},
-        {"sftp_chmod", nullptr, sftp_chmod, RunsOn::BlockingPool},
-        {"sftp_download_file", nullptr, sftp_download_file, RunsOn::BlockingPool},
-        {"sftp_upload_bytes", nullptr, sftp_upload_bytes, RunsOn::BlockingPool},
-        {"sftp_upload_local", nullptr, sftp_upload_local, RunsOn::BlockingPool},
+        {"sftp_list", sftp_list, nullptr, RunsOn::BlockingPool},
+        {"sftp_create_dir", sftp_create_dir, nullptr, RunsOn::BlockingPool},
+        {"sftp_create_file", sftp_create_file, nullptr, RunsOn::BlockingPool},
+        {"sftp_rename", sftp_rename, nullptr, RunsOn::BlockingPool},
+        {"sftp_delete", sftp_delete, nullptr, RunsOn::BlockingPool},
+        {"sftp_chmod", sftp_chmod, nullptr, RunsOn::BlockingPool},
+        {"sftp_download_file", sftp_download_file, nullptr, RunsOn::BlockingPool},
+        {"sftp_upload_bytes", sftp_upload_bytes, nullptr, RunsOn::BlockingPool},
+        {"sftp_upload_local", sftp_upload_local, nullptr, RunsOn::BlockingPool},
     };
     return rows;
 }

@@ -87,17 +87,10 @@ Result<ServerStatus> collect_server_status(AppHandle app, std::string_view conne
     return status;
 }
 
-void server_status(AppHandle app, CommandArgs args, Responder respond) {
-    Result<std::string> id = args.text("connectionId");
-    if (!id.has_value()) {
-        respond(id.release_error());
-        return;
-    }
-    Result<ServerStatus> status = collect_server_status(app, id.value());
-    if (status.has_value())
-        respond(server_status_json(status.value()));
-    else
-        respond(status.release_error());
+Result<Json> server_status(AppHandle &app, const CommandArgs &args) {
+    std::string id = TRY(args.text("connectionId"));
+    ServerStatus status = TRY(collect_server_status(app, id));
+    return server_status_json(status);
 }
 
 } // namespace vaxel

@@ -30,6 +30,6 @@ Result<ServerStatus> collect_server_status(AppHandle app, std::string_view conne
                                            const MonitorLimits &limits = {});
 
 // The command; its row runs it on the blocking pool, since it waits for the network.
-void server_status(AppHandle app, CommandArgs args, Responder respond);
+Result<Json> server_status(AppHandle &app, const CommandArgs &args);
 
 } // namespace vaxel

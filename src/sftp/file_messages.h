@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace vaxel::file_text {
+namespace vaxel::sftp_text {
 
 // The file-service connection.
 inline constexpr std::string_view k_tcp_timeout = "连接文件服务超时：{}:{}";
@@ -64,4 +64,4 @@ inline constexpr std::string_view k_local_size_failed = "无法读取本地文�
 inline constexpr std::string_view k_local_too_large = "文件 {} 超过 128 MB 上限";
 inline constexpr std::string_view k_background_failed = "background task failed";
 
-} // namespace vaxel::file_text
+} // namespace vaxel::sftp_text

@@ -8,7 +8,7 @@
 
 namespace vaxel {
 
-namespace t = file_text;
+namespace t = sftp_text;
 
 namespace {
 

@@ -24,7 +24,6 @@ public:
     ~SftpClient();
 
     void set_request_timeout(std::chrono::milliseconds timeout) { m_request_timeout = timeout; }
-    std::uint32_t server_version() const { return m_version; }
     bool has_extension(std::string_view name) const;
     // Bytes asked for by one READ and carried by one WRITE.
     std::uint32_t read_length() const { return m_read_length; }
@@ -36,7 +35,6 @@ public:
     Result<SftpMessage> wait_for(std::uint32_t id);
     // The next reply to any request in flight.
     Result<SftpMessage> next_reply();
-    std::size_t in_flight() const { return m_in_flight.size(); }
     std::size_t queued_bytes() const { return m_out.size() - m_out_pos; }
 
     // One request, one reply.

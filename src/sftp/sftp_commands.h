@@ -13,15 +13,15 @@ namespace vaxel {
 
 inline constexpr std::uint64_t k_upload_limit = 134'217'728; // 128 MiB
 
-void sftp_list(AppHandle app, CommandArgs args, Responder respond);
-void sftp_create_dir(AppHandle app, CommandArgs args, Responder respond);
-void sftp_create_file(AppHandle app, CommandArgs args, Responder respond);
-void sftp_rename(AppHandle app, CommandArgs args, Responder respond);
-void sftp_delete(AppHandle app, CommandArgs args, Responder respond);
-void sftp_chmod(AppHandle app, CommandArgs args, Responder respond);
-void sftp_download_file(AppHandle app, CommandArgs args, Responder respond);
-void sftp_upload_bytes(AppHandle app, CommandArgs args, Responder respond);
-void sftp_upload_local(AppHandle app, CommandArgs args, Responder respond);
+Result<Json> sftp_list(AppHandle &app, const CommandArgs &args);
+Result<Json> sftp_create_dir(AppHandle &app, const CommandArgs &args);
+Result<Json> sftp_create_file(AppHandle &app, const CommandArgs &args);
+Result<Json> sftp_rename(AppHandle &app, const CommandArgs &args);
+Result<Json> sftp_delete(AppHandle &app, const CommandArgs &args);
+Result<Json> sftp_chmod(AppHandle &app, const CommandArgs &args);
+Result<Json> sftp_download_file(AppHandle &app, const CommandArgs &args);
+Result<Json> sftp_upload_bytes(AppHandle &app, const CommandArgs &args);
+Result<Json> sftp_upload_local(AppHandle &app, const CommandArgs &args);
 
 // The listing's entries, sorted: folders first, then by lower-cased name as UTF-8 bytes.
 Json listing_entries_json(std::string_view folder, const std::vector<SftpNameEntry> &entries);

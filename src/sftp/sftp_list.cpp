@@ -11,7 +11,7 @@
 
 namespace vaxel {
 
-namespace t = file_text;
+namespace t = sftp_text;
 
 namespace {
 
@@ -82,18 +82,14 @@ Json listing_entries_json(std::string_view folder, const std::vector<SftpNameEnt
     return out;
 }
 
-void sftp_list(AppHandle app, CommandArgs args, Responder respond) {
-    Result<std::string> id = args.text("connectionId");
-    Result<std::optional<std::string>> path = args.optional_path("path");
-    if (!id.has_value())
-        return respond(id.release_error());
-    if (!path.has_value())
-        return respond(path.release_error());
+Result<Json> sftp_list(AppHandle &app, const CommandArgs &args) {
+    std::string id = TRY(args.text("connectionId"));
+    std::optional<std::string> path = TRY(args.optional_path("path"));
     auto started = SteadyClock::now();
-    Result<FileServiceSession> session = open_sftp_session(app, id.value());
+    Result<FileServiceSession> session = open_sftp_session(app, id);
     if (!session.has_value())
-        return respond(session.release_error());
-    std::string folder = choose_folder(*session.value().sftp, path.value());
+        return session.release_error();
+    std::string folder = choose_folder(*session.value().sftp, path);
     Result<std::vector<SftpNameEntry>> entries = session.value().sftp->read_dir(folder);
     Result<Json> result =
         entries.has_value()
@@ -106,7 +102,7 @@ void sftp_list(AppHandle app, CommandArgs args, Responder respond) {
     auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - started);
     log_line(vaxel::fill(t::k_log_list, std::to_string(elapsed.count())));
-    respond(std::move(result));
+    return result;
 }
 
 } // namespace vaxel

@@ -11,7 +11,7 @@
 
 namespace vaxel {
 
-namespace t = file_text;
+namespace t = sftp_text;
 
 namespace {
 
@@ -22,38 +22,19 @@ bool is_dir(const SftpAttributes &attributes) {
     return attributes.permissions && (*attributes.permissions & k_type_mask) == k_type_dir;
 }
 
-// Reads the arguments in order; the first failure answers the call.
-template <typename... Reads> bool read_args(const Responder &respond, Reads &...reads) {
-    std::optional<CommandError> failure;
-    auto check = [&](auto &read) {
-        if (!failure && !read.has_value())
-            failure = read.error();
-    };
-    (check(reads), ...);
-    if (failure)
-        respond(std::move(*failure));
-    return !failure;
-}
-
 struct NewEntry {
     std::string connection_id;
     std::string path;
 };
 
-// The connection and the path of an entry to create under remoteParent; a bad argument or
-// name answers the call.
-std::optional<NewEntry> read_new_entry(const CommandArgs &args, const Responder &respond,
-                                       std::string_view bad_name_text) {
-    auto id = args.text("connectionId");
-    auto parent = args.path("remoteParent");
-    auto name = args.path("name");
-    if (!read_args(respond, id, parent, name))
-        return std::nullopt;
-    if (!is_valid_entry_name(name.value())) {
-        respond(error(bad_name_text));
-        return std::nullopt;
-    }
-    return NewEntry{id.value(), join_remote_path(parent.value(), name.value())};
+// The connection and the path of an entry to create under remoteParent.
+Result<NewEntry> read_new_entry(const CommandArgs &args, std::string_view bad_name_text) {
+    std::string id = TRY(args.text("connectionId"));
+    std::string parent = TRY(args.path("remoteParent"));
+    std::string name = TRY(args.path("name"));
+    if (!is_valid_entry_name(name))
+        return error(bad_name_text);
+    return NewEntry{id, join_remote_path(parent, name)};
 }
 
 // STAT of a target that must not exist; "no such file" means free.
@@ -160,74 +141,62 @@ bool refused_delete_path(std::string_view path) {
 
 } // namespace
 
-void sftp_create_file(AppHandle app, CommandArgs args, Responder respond) {
-    auto entry = read_new_entry(args, respond, t::k_bad_file_name);
-    if (!entry)
-        return;
-    respond(with_file_session(app, entry->connection_id, [&](SftpClient &client) {
-        return create_file(client, entry->path);
-    }));
+Result<Json> sftp_create_file(AppHandle &app, const CommandArgs &args) {
+    NewEntry entry = TRY(read_new_entry(args, t::k_bad_file_name));
+    return with_file_session(app, entry.connection_id,
+                             [&](SftpClient &client) { return create_file(client, entry.path); });
 }
 
-void sftp_create_dir(AppHandle app, CommandArgs args, Responder respond) {
-    auto entry = read_new_entry(args, respond, t::k_bad_folder_name);
-    if (!entry)
-        return;
-    respond(with_file_session(app, entry->connection_id, [&](SftpClient &client) -> Result<Json> {
-        Result<void> made = client.mkdir(entry->path);
+Result<Json> sftp_create_dir(AppHandle &app, const CommandArgs &args) {
+    NewEntry entry = TRY(read_new_entry(args, t::k_bad_folder_name));
+    return with_file_session(app, entry.connection_id, [&](SftpClient &client) -> Result<Json> {
+        Result<void> made = client.mkdir(entry.path);
         if (!made.has_value())
             return error(vaxel::fill(t::k_mkdir_failed, made.error().message));
-        return Json(entry->path);
-    }));
+        return Json(entry.path);
+    });
 }
 
-void sftp_rename(AppHandle app, CommandArgs args, Responder respond) {
-    auto id = args.text("connectionId");
-    auto remote = args.path("remotePath");
-    auto new_name = args.path("newName");
-    if (!read_args(respond, id, remote, new_name))
-        return;
-    if (!is_valid_entry_name(new_name.value()))
-        return respond(error(std::string(t::k_bad_new_name)));
-    std::string source(trim_trailing_slashes(remote.value()));
+Result<Json> sftp_rename(AppHandle &app, const CommandArgs &args) {
+    std::string id = TRY(args.text("connectionId"));
+    std::string remote = TRY(args.path("remotePath"));
+    std::string new_name = TRY(args.path("newName"));
+    if (!is_valid_entry_name(new_name))
+        return error(std::string(t::k_bad_new_name));
+    std::string source(trim_trailing_slashes(remote));
     std::optional<std::string> parent = parent_remote_path(source);
     if (!parent)
-        return respond(error(std::string(t::k_rename_root)));
-    std::string target = join_remote_path(*parent, new_name.value());
+        return error(std::string(t::k_rename_root));
+    std::string target = join_remote_path(*parent, new_name);
     if (target == source)
-        return respond(Json(target));
-    respond(with_file_session(app, id.value(), [&](SftpClient &client) -> Result<Json> {
+        return Json(target);
+    return with_file_session(app, id, [&](SftpClient &client) -> Result<Json> {
         TRY(require_absent(client, target, t::k_target_exists));
         Result<void> renamed = client.rename(source, target);
         if (!renamed.has_value())
             return error(vaxel::fill(t::k_rename_failed, renamed.error().message));
         return Json(target);
-    }));
+    });
 }
 
-void sftp_delete(AppHandle app, CommandArgs args, Responder respond) {
-    auto id = args.text("connectionId");
-    auto remote = args.path("remotePath");
-    if (!read_args(respond, id, remote))
-        return;
-    std::string path(trim_trailing_slashes(remote.value()));
+Result<Json> sftp_delete(AppHandle &app, const CommandArgs &args) {
+    std::string id = TRY(args.text("connectionId"));
+    std::string remote = TRY(args.path("remotePath"));
+    std::string path(trim_trailing_slashes(remote));
     if (refused_delete_path(path))
-        return respond(error(std::string(t::k_delete_root)));
-    respond(with_file_session(app, id.value(),
-                              [&](SftpClient &client) { return delete_path(client, path); }));
+        return error(std::string(t::k_delete_root));
+    return with_file_session(app, id,
+                             [&](SftpClient &client) { return delete_path(client, path); });
 }
 
-void sftp_chmod(AppHandle app, CommandArgs args, Responder respond) {
-    auto id = args.text("connectionId");
-    auto remote = args.path("remotePath");
-    auto mode = args.count32("mode");
-    if (!read_args(respond, id, remote, mode))
-        return;
-    if (mode.value() > 0777)
-        return respond(error(std::string(t::k_mode_range)));
-    respond(with_file_session(app, id.value(), [&](SftpClient &client) {
-        return change_mode(client, remote.value(), mode.value());
-    }));
+Result<Json> sftp_chmod(AppHandle &app, const CommandArgs &args) {
+    std::string id = TRY(args.text("connectionId"));
+    std::string remote = TRY(args.path("remotePath"));
+    std::uint32_t mode = TRY(args.count32("mode"));
+    if (mode > 0777)
+        return error(std::string(t::k_mode_range));
+    return with_file_session(app, id,
+                             [&](SftpClient &client) { return change_mode(client, remote, mode); });
 }
 
 } // namespace vaxel

@@ -18,7 +18,7 @@
 
 namespace vaxel {
 
-namespace t = file_text;
+namespace t = sftp_text;
 
 namespace {
 
@@ -245,80 +245,62 @@ std::optional<std::uint64_t> base64_decoded_size(std::string_view text) {
     return size;
 }
 
-void sftp_download_file(AppHandle app, CommandArgs args, Responder respond) {
-    auto id = args.text("connectionId");
-    auto remote = args.path("remotePath");
-    auto local = args.path("localPath");
-    for (auto *read : {&id, &remote, &local})
-        if (!read->has_value())
-            return respond(read->error());
-    if (is_blank(local.value()))
-        return respond(error(std::string(t::k_choose_local_path)));
-    respond(with_file_session(app, id.value(), [&](SftpClient &client) {
-        return download(client, remote.value(), local.value());
-    }));
+Result<Json> sftp_download_file(AppHandle &app, const CommandArgs &args) {
+    std::string id = TRY(args.text("connectionId"));
+    std::string remote = TRY(args.path("remotePath"));
+    std::string local = TRY(args.path("localPath"));
+    if (is_blank(local))
+        return error(std::string(t::k_choose_local_path));
+    return with_file_session(app, id,
+                             [&](SftpClient &client) { return download(client, remote, local); });
 }
 
-void sftp_upload_bytes(AppHandle app, CommandArgs args, Responder respond) {
-    auto id = args.text("connectionId");
-    auto dir = args.path("remoteDir");
-    auto name = args.path("fileName");
-    auto data = args.text("dataBase64");
-    for (auto *read : {&id, &dir, &name, &data})
-        if (!read->has_value())
-            return respond(read->error());
-    if (!is_valid_entry_name(name.value()))
-        return respond(error(std::string(t::k_bad_file_name)));
+Result<Json> sftp_upload_bytes(AppHandle &app, const CommandArgs &args) {
+    std::string id = TRY(args.text("connectionId"));
+    std::string dir = TRY(args.path("remoteDir"));
+    std::string name = TRY(args.path("fileName"));
+    std::string data = TRY(args.text("dataBase64"));
+    if (!is_valid_entry_name(name))
+        return error(std::string(t::k_bad_file_name));
     // The size follows from the text's length: a huge text is refused without decoding it.
-    std::optional<std::uint64_t> size = base64_decoded_size(data.value());
+    std::optional<std::uint64_t> size = base64_decoded_size(data);
     if (!size)
-        return respond(error(std::string(t::k_bad_upload_data)));
+        return error(std::string(t::k_bad_upload_data));
     if (*size > k_upload_limit)
-        return respond(error(std::string(t::k_upload_too_large)));
-    auto decoded = decode_base64(data.value());
+        return error(std::string(t::k_upload_too_large));
+    auto decoded = decode_base64(data);
     if (!decoded)
-        return respond(error(std::string(t::k_bad_upload_data)));
+        return error(std::string(t::k_bad_upload_data));
     std::vector<std::uint8_t> bytes = std::move(*decoded);
     data = std::string(); // the text is not needed any more
-    respond(with_file_session(app, id.value(), [&](SftpClient &client) -> Result<Json> {
+    return with_file_session(app, id, [&](SftpClient &client) -> Result<Json> {
         ChunkSource source = [&](std::uint64_t offset, char *buffer,
                                  std::size_t length) -> Result<std::size_t> {
             std::size_t n = std::min<std::size_t>(length, bytes.size() - offset);
             std::memcpy(buffer, bytes.data() + offset, n);
             return n;
         };
-        TRY(upload_file(client, dir.value(), name.value(), bytes.size(), source));
-        return transfer_result(join_remote_path(dir.value(), name.value()), name.value(),
-                               bytes.size());
-    }));
+        TRY(upload_file(client, dir, name, bytes.size(), source));
+        return transfer_result(join_remote_path(dir, name), name, bytes.size());
+    });
 }
 
-void sftp_upload_local(AppHandle app, CommandArgs args, Responder respond) {
-    auto id = args.text("connectionId");
-    auto paths = args.paths("localPaths");
-    auto dir = args.path("remoteDir");
-    if (!id.has_value())
-        return respond(id.release_error());
-    if (!paths.has_value())
-        return respond(paths.release_error());
-    if (!dir.has_value())
-        return respond(dir.release_error());
-    if (paths.value().empty())
-        return respond(Json::array());
+Result<Json> sftp_upload_local(AppHandle &app, const CommandArgs &args) {
+    std::string id = TRY(args.text("connectionId"));
+    std::vector<std::string> paths = TRY(args.paths("localPaths"));
+    std::string dir = TRY(args.path("remoteDir"));
+    if (paths.empty())
+        return Json::array();
     // Every path is checked before anything is sent.
     std::vector<PreparedUpload> files;
-    for (const std::string &path : paths.value()) {
-        Result<PreparedUpload> prepared = prepare_local_upload(path);
-        if (!prepared.has_value())
-            return respond(prepared.release_error());
-        files.push_back(prepared.release_value());
-    }
-    respond(with_file_session(app, id.value(), [&](SftpClient &client) -> Result<Json> {
+    for (const std::string &path : paths)
+        files.push_back(TRY(prepare_local_upload(path)));
+    return with_file_session(app, id, [&](SftpClient &client) -> Result<Json> {
         Json results = Json::array();
         for (const PreparedUpload &file : files)
-            results.push_back(TRY(upload_local_file(client, dir.value(), file)));
+            results.push_back(TRY(upload_local_file(client, dir, file)));
         return results;
-    }));
+    });
 }
 
 } // namespace vaxel

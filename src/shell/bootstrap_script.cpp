@@ -9,11 +9,13 @@ namespace vaxel {
 
 namespace {
 
-// Filled in: the invoke key as a JSON string. The page's world and this one share the DOM but
-// no JavaScript objects, so calls and replies cross as texts in DOM events: "<id>\n<json>".
+// Filled in: the invoke key and the reply that promises a later answer, each as a JSON string.
+// The page's world and this one share the DOM but no JavaScript objects, so calls and replies
+// cross as texts in DOM events: "<id>\n<json>". A later answer goes to the page with the events.
 constexpr std::string_view k_relay = R"JS((function () {
   "use strict";
   var key = @KEY@;
+  var later = @LATER@;
   var handlers = window.webkit && window.webkit.messageHandlers;
   var channel = handlers && handlers.vaxel;
   if (!channel) return;
@@ -39,9 +41,10 @@ constexpr std::string_view k_relay = R"JS((function () {
       return;
     }
     var rest = body.slice(1);
-    var text = '{"key":' + JSON.stringify(key) + (rest.charAt(0) === "}" ? "" : ",") + rest;
+    var text = '{"key":' + JSON.stringify(key) + ',"reply":' + JSON.stringify(id) +
+      (rest.charAt(0) === "}" ? "" : ",") + rest;
     channel.postMessage(text).then(
-      function (reply) { answer(id, reply); },
+      function (reply) { if (reply !== later) answer(id, reply); },
       function (e) { answer(id, failure(e)); }
     );
   });
@@ -92,24 +95,32 @@ constexpr std::string_view k_script = R"JS((function () {
   }
 
   var pending = create(null);
+  // Numbers of an earlier load of the page are never taken again: its late answers find no call.
+  var callPrefix = toText(Math.random()).slice(2) + "-";
   var nextCall = 1;
+  function settle(id, answer) {
+    var waiting = pending[id];
+    if (!waiting) return;
+    delete pending[id];
+    if (answer && answer.ok) waiting.resolve(answer.value);
+    else waiting.reject(answer ? answer.error : "the answer could not be read");
+  }
   listenOnDocument("vaxel-reply", function (event) {
     var detail = event.detail;
     if (typeof detail !== "string") return;
     var cut = indexOf(detail, "\n");
     var id = slice(detail, 0, cut);
-    var waiting = pending[id];
-    if (cut < 1 || !waiting) return;
-    delete pending[id];
+    if (cut < 1 || !pending[id]) return;
     var answer;
     try {
       answer = parse(slice(detail, cut + 1));
     } catch (e) {
+      var waiting = pending[id];
+      delete pending[id];
       waiting.reject(describe(e));
       return;
     }
-    if (answer.ok) waiting.resolve(answer.value);
-    else waiting.reject(answer.error);
+    settle(id, answer);
   });
 
   // The message object has no prototype, so no page-defined toJSON or setter runs on it.
@@ -126,7 +137,7 @@ constexpr std::string_view k_script = R"JS((function () {
     } catch (e) {
       return reject(describe(e && e.message ? e.message : e));
     }
-    var id = toText(nextCall++);
+    var id = callPrefix + toText(nextCall++);
     return newPromise(function (resolveCall, rejectCall) {
       pending[id] = { resolve: resolveCall, reject: rejectCall };
       dispatch(new Custom("vaxel-call", { detail: id + "\n" + text }));
@@ -173,6 +184,10 @@ constexpr std::string_view k_script = R"JS((function () {
     if (!isArray(batch)) return;
     for (var i = 0; i < batch.length; i++) {
       var item = batch[i];
+      if (item.reply !== undefined) {
+        settle(toText(item.reply), item.answer);
+        continue;
+      }
       var forEvent = listeners[item.event];
       if (!forEvent) continue;
       var envelope = { event: item.event, id: i, payload: item.payload };
@@ -233,7 +248,8 @@ void fill_markers(std::string &text,
 
 std::string make_relay_script(std::string_view invoke_key) {
     std::string script(k_relay);
-    fill_markers(script, {{"@KEY@", Json(std::string(invoke_key)).dump()}});
+    fill_markers(script, {{"@KEY@", Json(std::string(invoke_key)).dump()},
+                          {"@LATER@", Json(std::string(k_answer_follows)).dump()}});
     return script;
 }
 

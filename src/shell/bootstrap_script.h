@@ -24,6 +24,8 @@ std::string make_bootstrap_script(std::string_view delivery_key, std::string_vie
 inline constexpr std::string_view k_event_delivery_function = "__vaxelDeliver";
 // Name of the script message handler.
 inline constexpr std::string_view k_message_handler = "vaxel";
+// The reply that promises the call's answer with a later batch of events.
+inline constexpr std::string_view k_answer_follows = "{\"later\":true}";
 // The script world of the relay and the handler.
 inline constexpr std::string_view k_bridge_world = "vaxel-bridge";
 

@@ -7,8 +7,9 @@
 #include "shell/main_thread.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace vaxel {
 
@@ -37,13 +38,29 @@ bool same_key(std::string_view a, std::string_view b) {
 
 } // namespace
 
-// Every answer travels as the JSON text {ok, value} or {ok, error}; the page unwraps it, so a
-// failure reaches the caller as a plain string.
+// Every answer is {ok, value} or {ok, error}; the page unwraps it, so a failure reaches the
+// caller as a plain string.
+Json answer_of(const Result<Json> &result) {
+    return result.has_value() ? Json{{"ok", true}, {"value", result.value()}}
+                              : Json{{"ok", false}, {"error", result.error().message}};
+}
+
+// Only while the message's handler runs: the value must belong to the JavaScript context WebKit
+// uses at that moment (see reply_later).
 void reply_with(WebKitScriptMessageReply *reply, JSCContext *js, const Result<Json> &result) {
-    Json answer = result.has_value() ? Json{{"ok", true}, {"value", result.value()}}
-                                     : Json{{"ok", false}, {"error", result.error().message}};
-    std::string text = answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string text = answer_of(result).dump(-1, ' ', false, Json::error_handler_t::replace);
     JSCValue *out = jsc_value_new_string(js, text.c_str());
+    webkit_script_message_reply_return_value(reply, out);
+    g_object_unref(out);
+}
+
+// WebKit reads a reply value with the JavaScript context it uses at that moment, and replaces
+// that context after ten idle seconds. A value made later in a context kept from the message
+// leaves its text in the new context's string table while the old context frees it, and the
+// window crashes when the new one is released. So an answer that is not ready while the handler
+// runs is promised here, in the message's own context, and arrives with the events instead.
+void reply_later(WebKitScriptMessageReply *reply, JSCContext *js) {
+    JSCValue *out = jsc_value_new_string(js, std::string(k_answer_follows).c_str());
     webkit_script_message_reply_return_value(reply, out);
     g_object_unref(out);
 }
@@ -120,33 +137,64 @@ gboolean GtkShell::on_script_message(JSCValue *value, WebKitScriptMessageReply *
         reply_now(error(std::string(k_refused)));
         return TRUE;
     }
+    // The page's own number for the call: an answer that comes later carries it.
+    auto call_id = message.find("reply");
+    if (call_id == message.end() || !call_id->is_string() ||
+        call_id->get_ref<std::string &>().empty()) {
+        reply_now(error(std::string(k_refused)));
+        return TRUE;
+    }
+    std::string id = std::move(call_id->get_ref<std::string &>());
     std::string name = std::move(cmd->get_ref<std::string &>());
     Json args = Json::object();
     if (auto given = message.find("args"); given != message.end())
         args = std::move(*given);
 
     if (name.rfind("plugin:", 0) == 0) {
-        run_shell_function(name, args, reply, js);
+        run_shell_function(name, args, reply, js, id);
         return TRUE;
     }
 
-    // The reply may come from another thread much later: keep it and its context alive.
-    webkit_script_message_reply_ref(reply);
-    g_object_ref(js);
-    auto answered = std::make_shared<std::atomic<bool>>(false);
+    // An answer given before invoke returns goes back as the reply; any later one, from
+    // whichever thread, goes with the events. Neither keeps the reply or a JavaScript value.
+    struct Answer {
+        std::mutex mutex;
+        bool handler_running = true;
+        bool given = false;
+        std::optional<Result<Json>> now;
+    };
+    auto answer = std::make_shared<Answer>();
+    PageEventSink *events = &m_events;
     CommandCall call{name, std::move(args),
-                     [reply, js, answered](Result<Json> result) {
-                         if (answered->exchange(true))
+                     [answer, events, id](Result<Json> result) {
+                         std::unique_lock lock(answer->mutex);
+                         if (answer->given)
                              return;
-                         post_to_main([reply, js, result = std::move(result)] {
-                             reply_with(reply, js, result);
-                             webkit_script_message_reply_unref(reply);
-                             g_object_unref(js);
-                         });
+                         answer->given = true;
+                         if (answer->handler_running) {
+                             answer->now.emplace(std::move(result));
+                             return;
+                         }
+                         lock.unlock();
+                         events->answer(id, result);
                      },
                      std::move(read.ill_formed_args)};
     if (!m_host.invoke(call, m_window_port.get()))
         call.respond(error(unknown_command_text(name)));
+    std::optional<Result<Json>> now;
+    {
+        std::lock_guard lock(answer->mutex);
+        answer->handler_running = false;
+        now = std::move(answer->now);
+    }
+    // Events the command queued before its answer still reach the page first.
+    if (now && m_events.nothing_queued()) {
+        reply_now(*now);
+        return TRUE;
+    }
+    reply_later(reply, js);
+    if (now)
+        m_events.answer(id, *now);
     return TRUE;
 }
 
@@ -177,11 +225,26 @@ void PageErrorLog::report(std::string_view text) {
 
 void PageEventSink::emit(std::string_view event, Json payload, std::function<void()> on_delivered) {
     Json item{{"event", std::string(event)}, {"payload", std::move(payload)}};
-    std::string text = write_json_line(item);
+    queue(write_json_line(item), std::move(on_delivered), false);
+}
+
+void PageEventSink::answer(const std::string &call_id, const Result<Json> &result) {
+    Json item{{"reply", call_id}, {"answer", answer_of(result)}};
+    // The batch ends with the answer: the caller's code after the call then runs before the
+    // events that follow, as it would after a reply.
+    queue(write_json_line(item), nullptr, true);
+}
+
+bool PageEventSink::nothing_queued() {
+    std::lock_guard lock(m_mutex);
+    return m_pending.empty();
+}
+
+void PageEventSink::queue(std::string json, std::function<void()> on_delivered, bool ends_batch) {
     bool schedule = false;
     {
         std::lock_guard lock(m_mutex);
-        m_pending.push_back({std::move(text), std::move(on_delivered)});
+        m_pending.push_back({std::move(json), std::move(on_delivered), ends_batch});
         if (!m_flush_scheduled) {
             m_flush_scheduled = true;
             schedule = true;
@@ -200,7 +263,8 @@ void PageEventSink::flush() {
         size_t bytes = 0, count = 0;
         while (count < m_pending.size() && (count == 0 || bytes < k_max_batch_bytes)) {
             bytes += m_pending[count].json.size();
-            ++count;
+            if (m_pending[count++].ends_batch)
+                break;
         }
         batch.assign(std::make_move_iterator(m_pending.begin()),
                      std::make_move_iterator(m_pending.begin() + long(count)));

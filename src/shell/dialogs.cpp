@@ -10,22 +10,22 @@ namespace vaxel {
 
 namespace {
 
-struct PendingReply {
-    WebKitScriptMessageReply *reply;
-    JSCContext *js;
+// A dialog answers once the user has chosen, long after its message was replied to: the answer
+// goes with the events (see reply_later), and nothing of JavaScript is kept meanwhile.
+struct PendingAnswer {
+    PageEventSink *events;
+    std::string call_id;
     bool multiple = false;
-    std::string buttons;
 };
 
-PendingReply *keep(WebKitScriptMessageReply *reply, JSCContext *js) {
-    webkit_script_message_reply_ref(reply);
-    return new PendingReply{reply, JSC_CONTEXT(g_object_ref(js))};
+PendingAnswer *promise_answer(WebKitScriptMessageReply *reply, JSCContext *js,
+                              PageEventSink &events, const std::string &call_id) {
+    reply_later(reply, js);
+    return new PendingAnswer{&events, call_id};
 }
 
-void settle(PendingReply *pending, const Result<Json> &result) {
-    reply_with(pending->reply, pending->js, result);
-    webkit_script_message_reply_unref(pending->reply);
-    g_object_unref(pending->js);
+void settle(PendingAnswer *pending, const Result<Json> &result) {
+    pending->events->answer(pending->call_id, result);
     delete pending;
 }
 
@@ -101,7 +101,7 @@ void apply_default_path(GtkFileChooser *chooser, const std::string &path, bool s
 }
 
 void on_chooser_response(GtkNativeDialog *dialog, gint response, gpointer data) {
-    auto *pending = static_cast<PendingReply *>(data);
+    auto *pending = static_cast<PendingAnswer *>(data);
     Json result = nullptr;
     if (response == GTK_RESPONSE_ACCEPT) {
         GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
@@ -123,7 +123,7 @@ void on_chooser_response(GtkNativeDialog *dialog, gint response, gpointer data) 
 }
 
 void on_message_response(GtkDialog *dialog, gint response, gpointer data) {
-    auto *pending = static_cast<PendingReply *>(data);
+    auto *pending = static_cast<PendingAnswer *>(data);
     bool ok = response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES;
     settle(pending, Json(ok ? "Ok" : "Cancel"));
     gtk_widget_destroy(GTK_WIDGET(dialog));
@@ -132,7 +132,8 @@ void on_message_response(GtkDialog *dialog, gint response, gpointer data) {
 } // namespace
 
 void GtkShell::run_shell_function(std::string_view name, const Json &args,
-                                  WebKitScriptMessageReply *reply, JSCContext *js) {
+                                  WebKitScriptMessageReply *reply, JSCContext *js,
+                                  const std::string &call_id) {
     const auto &allowed = m_context.allowed_shell_functions;
     if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
         reply_with(reply, js, error(fill("{} not allowed on window main", name)));
@@ -159,7 +160,7 @@ void GtkShell::run_shell_function(std::string_view name, const Json &args,
         add_filters(chooser, options);
         apply_default_path(chooser, text_of(options, "defaultPath"), saving);
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-        PendingReply *pending = keep(reply, js);
+        PendingAnswer *pending = promise_answer(reply, js, m_events, call_id);
         pending->multiple = multiple;
         g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), pending);
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
@@ -181,7 +182,7 @@ void GtkShell::run_shell_function(std::string_view name, const Json &args,
             "%s", message.c_str());
         gtk_window_set_title(GTK_WINDOW(dialog), title.empty() ? "Vaxel SSH" : title.c_str());
         gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-        PendingReply *pending = keep(reply, js);
+        PendingAnswer *pending = promise_answer(reply, js, m_events, call_id);
         g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), pending);
         gtk_widget_show(dialog);
         return;

@@ -19,7 +19,9 @@ inline constexpr std::string_view k_app_origin = "vaxel://localhost";
 // True when the URI belongs to the app's own page.
 bool is_app_uri(std::string_view uri);
 
+Json answer_of(const Result<Json> &result);
 void reply_with(WebKitScriptMessageReply *reply, JSCContext *js, const Result<Json> &result);
+void reply_later(WebKitScriptMessageReply *reply, JSCContext *js);
 
 class GtkWindowPort final : public WindowPort {
 public:
@@ -41,12 +43,17 @@ public:
         m_delivery_key = std::move(delivery_key);
     }
     void emit(std::string_view event, Json payload, std::function<void()> on_delivered) override;
+    // The answer to the page's call of that number, given after its message was replied to.
+    void answer(const std::string &call_id, const Result<Json> &result);
+    bool nothing_queued();
 
 private:
     struct Pending {
         std::string json;
         std::function<void()> on_delivered;
+        bool ends_batch = false;
     };
+    void queue(std::string json, std::function<void()> on_delivered, bool ends_batch);
     void flush();
 
     WebKitWebView *m_view = nullptr;
@@ -83,7 +90,8 @@ public:
 
     // Shell functions (dialogs.cpp)
     void run_shell_function(std::string_view name, const Json &args,
-                            WebKitScriptMessageReply *reply, JSCContext *js);
+                            WebKitScriptMessageReply *reply, JSCContext *js,
+                            const std::string &call_id);
 
     // Files dropped from other programs (file_drop.cpp)
     void install_file_drop();

@@ -71,13 +71,13 @@ Result<void> store_secrets(SecretStore &secrets, const ConnectionInput &in, cons
             TRY(write_saved_secret(secrets, id, k_secret_password, *in.password));
             record.has_password = true;
         } else if (!record.has_password) {
-            return error(std::string(state_text::password_needed));
+            return error(std::string(state_text::k_password_needed));
         }
         record.key_path = existing ? existing->key_path : std::nullopt;
         return {};
     }
     if (!key_path)
-        return error(std::string(state_text::key_path_needed));
+        return error(std::string(state_text::k_key_path_needed));
     if (present(in.passphrase)) {
         TRY(write_saved_secret(secrets, id, k_secret_passphrase, *in.passphrase));
         record.has_passphrase = true;
@@ -114,15 +114,15 @@ Result<Json> save_connection(AppHandle &app, const CommandArgs &args) {
     std::string username = trim(in.username);
     std::optional<std::string> key_path = normalise_key_path(in.key_path);
     if (host.empty())
-        return error(std::string(state_text::host_empty));
+        return error(std::string(state_text::k_host_empty));
     if (contains_white_space(host))
-        return error(std::string(state_text::host_blank_inside));
+        return error(std::string(state_text::k_host_blank_inside));
     if (in.port == 0)
-        return error(std::string(state_text::port_zero));
+        return error(std::string(state_text::k_port_zero));
     if (username.empty())
-        return error(std::string(state_text::username_empty));
+        return error(std::string(state_text::k_username_empty));
     if (contains_white_space(username))
-        return error(std::string(state_text::username_blank_inside));
+        return error(std::string(state_text::k_username_blank_inside));
     // From the folder check to the replacement, no other change of the lists comes between.
     Connection record;
     TRY(with_saved_lists_lock([&]() -> Result<void> {
@@ -130,7 +130,7 @@ Result<Json> save_connection(AppHandle &app, const CommandArgs &args) {
         if (in.folder_id && !is_blank(*in.folder_id)) {
             folder_id = trim(*in.folder_id);
             if (!folder_exists(state, *folder_id))
-                return error(std::string(state_text::folder_missing));
+                return error(std::string(state_text::k_folder_missing));
         }
         std::optional<Connection> existing = find_connection(state, id);
 
@@ -165,7 +165,7 @@ Result<Json> delete_connection(AppHandle &app, const CommandArgs &args) {
             return list;
         });
         if (!found)
-            return error(std::string(state_text::connection_missing));
+            return error(std::string(state_text::k_connection_missing));
         return write_connections_file(copy);
     }));
     SecretStore &secrets = secret_store_of(app);
@@ -179,11 +179,11 @@ Result<Json> duplicate_connection(AppHandle &app, const CommandArgs &args) {
     AppState &state = *app.state;
     auto source = find_connection(state, id);
     if (!source)
-        return error(std::string(state_text::connection_missing));
+        return error(std::string(state_text::k_connection_missing));
 
     Connection copy = clone_connection(*source);
     copy.id = make_uuid_v4();
-    copy.name = source->name + std::string(state_text::copy_suffix);
+    copy.name = source->name + std::string(state_text::k_copy_suffix);
     copy.has_password = false;
     copy.has_passphrase = false;
     copy.created_at = copy.updated_at = now_unix_millis();
@@ -241,7 +241,7 @@ Result<Json> move_connection(AppHandle &app, const CommandArgs &args) {
     // The folder cannot go away between its check and the move.
     TRY(with_saved_lists_lock([&]() -> Result<void> {
         if (target && !folder_exists(state, *target))
-            return error(std::string(state_text::target_folder_missing));
+            return error(std::string(state_text::k_target_folder_missing));
         auto list = state.connections.with([&](std::vector<Connection> &l) {
             if (Connection *c = find_by_id(l, connection_id)) {
                 if (c->folder_id != target) {
@@ -254,7 +254,7 @@ Result<Json> move_connection(AppHandle &app, const CommandArgs &args) {
             return changed ? l : std::vector<Connection>{};
         });
         if (!moved)
-            return error(std::string(state_text::connection_missing));
+            return error(std::string(state_text::k_connection_missing));
         if (!changed)
             return {};
         return write_connections_file(list);

@@ -28,14 +28,7 @@ bool holds_refused_connection_text(const Connection &c) {
 }
 
 Result<void> write_connections_file(const std::vector<Connection> &list) {
-    return write_data_file(DataFile::Connections, connections_to_json(list));
-}
-
-Result<void> persist_connections(AppState &state) {
-    return with_data_file_lock(DataFile::Connections, [&]() -> Result<void> {
-        auto copy = state.connections.with([](const std::vector<Connection> &l) { return l; });
-        return write_connections_file(copy);
-    });
+    return DataFile::Connections.write(connections_to_json(list));
 }
 
 } // namespace vaxel

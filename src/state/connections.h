@@ -26,8 +26,4 @@ bool holds_refused_connection_text(const Connection &connection);
 // Writes the list as connections.json.
 Result<void> write_connections_file(const std::vector<Connection> &list);
 
-// Copies the current list under the file's write lock and writes it, so concurrent writers
-// cannot land an older list last.
-Result<void> persist_connections(AppState &state);
-
 } // namespace vaxel

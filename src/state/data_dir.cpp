@@ -14,7 +14,7 @@ namespace {
 Result<std::string> user_config_dir() {
     std::optional<std::string> dir = xdg_user_dir("XDG_CONFIG_HOME", "/.config");
     if (!dir)
-        return error(fill(state_text::data_dir_unresolved, "HOME is not set"));
+        return error(fill(state_text::k_data_dir_unresolved, "HOME is not set"));
     return *std::move(dir);
 }
 
@@ -27,7 +27,7 @@ Result<std::string> app_data_dir() {
     std::string dir = base + "/" + std::string(k_app_identifier);
     auto created = create_folders(dir, 0700);
     if (!created.has_value())
-        return error(fill(state_text::data_dir_uncreatable, dir, created.error().message));
+        return error(fill(state_text::k_data_dir_uncreatable, dir, created.error().message));
     return dir;
 }
 

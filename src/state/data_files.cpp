@@ -67,10 +67,10 @@ Result<void> DataFile::write(const Json &content) const {
     std::string file = TRY(path());
     auto text = write_json_pretty(content);
     if (!text.has_value())
-        return error(fill(state_text::serialise_failed, text.error().message));
+        return error(fill(state_text::k_serialise_failed, text.error().message));
     auto written = write_text_at(file, text.value());
     if (!written.has_value())
-        return error(fill(state_text::write_failed, file, written.error().message));
+        return error(fill(state_text::k_write_failed, file, written.error().message));
     return {};
 }
 
@@ -109,16 +109,17 @@ Result<std::optional<Json>> DataFile::read_json(TopLevelDuplicates top) const {
     std::string file = TRY(path());
     auto text = read_text();
     if (!text.has_value())
-        return error(fill(state_text::data_unreadable, file, text.error().message));
+        return error(fill(state_text::k_data_unreadable, file, text.error().message));
     if (!text.value())
         return std::optional<Json>{};
     if (!is_valid_utf8(*text.value()))
-        return error(fill(state_text::data_unreadable, file, "stream did not contain valid UTF-8"));
+        return error(
+            fill(state_text::k_data_unreadable, file, "stream did not contain valid UTF-8"));
     if (is_blank(*text.value()))
         return std::optional<Json>{};
     auto parsed = parse_json_strict(*text.value(), top);
     if (!parsed.has_value())
-        return error(fill(state_text::data_unparsable, file, parsed.error().message));
+        return error(fill(state_text::k_data_unparsable, file, parsed.error().message));
     return std::optional<Json>(parsed.release_value());
 }
 

@@ -75,15 +75,6 @@ private:
 // no other change can come between a check and the change it allowed.
 Result<void> with_saved_lists_lock(const std::function<Result<void>()> &body);
 
-// Short forms used by the saved-data code.
-inline Result<void> with_data_file_lock(const DataFile &file,
-                                        const std::function<Result<void>()> &body) {
-    return file.with_lock(body);
-}
-inline Result<void> write_data_file(const DataFile &file, const Json &content) {
-    return file.write(content);
-}
-
 // Removes what interrupted writes left behind in a folder ("<name>.tmp-<12 hex digits>").
 void remove_stale_temporary_files(const std::string &folder);
 

@@ -26,14 +26,14 @@ Result<Json> save_folder(AppHandle &app, const CommandArgs &args) {
 
     std::string name = trim(raw_name);
     if (name.empty())
-        return error(std::string(state_text::folder_name_empty));
+        return error(std::string(state_text::k_folder_name_empty));
     if (count_code_points(name) > k_max_folder_name)
-        return error(std::string(state_text::folder_name_long));
+        return error(std::string(state_text::k_folder_name_long));
     if (has_control_character(name))
-        return error(std::string(state_text::folder_name_invalid));
+        return error(std::string(state_text::k_folder_name_invalid));
     std::string color = color_arg ? *color_arg : std::string(k_default_folder_color);
     if (!is_valid_folder_color(color) && !is_hex_folder_color(color))
-        return error(std::string(state_text::folder_color_invalid));
+        return error(std::string(state_text::k_folder_color_invalid));
     std::string id = id_arg && !is_blank(*id_arg) ? *id_arg : make_uuid_v4();
 
     // The free name and the replacement stand under one lock: two saves cannot both pass.
@@ -52,7 +52,7 @@ Result<Json> save_folder(AppHandle &app, const CommandArgs &args) {
             return false;
         });
         if (taken)
-            return error(fill(state_text::folder_name_taken, name));
+            return error(fill(state_text::k_folder_name_taken, name));
 
         std::uint64_t now = now_unix_millis();
         folder = Folder{id, name, color, existing ? existing->created_at : now, now};
@@ -75,7 +75,7 @@ Result<Json> delete_folder(AppHandle &app, const CommandArgs &args) {
             return list;
         });
         if (!found)
-            return error(std::string(state_text::folder_not_found));
+            return error(std::string(state_text::k_folder_not_found));
         std::uint64_t now = now_unix_millis();
         auto connections = state.connections.with([&](std::vector<Connection> &list) {
             for (auto &c : list) {

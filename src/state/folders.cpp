@@ -33,7 +33,7 @@ bool folder_exists(AppState &state, std::string_view id) {
 }
 
 Result<void> write_folders_file(const std::vector<Folder> &list) {
-    return write_data_file(DataFile::Folders, folders_to_json(list));
+    return DataFile::Folders.write(folders_to_json(list));
 }
 
 } // namespace vaxel

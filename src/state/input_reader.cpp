@@ -1,8 +1,11 @@
 #include "state/input_reader.h"
 
 #include "base/format.h"
+#include "base/json_io.h"
 #include "base/text.h"
 #include "state/saved_secrets.h"
+
+#include <limits>
 
 namespace vaxel {
 
@@ -14,9 +17,13 @@ Result<InputReader> InputReader::open(const CommandArgs &args, std::string_view 
     return reader;
 }
 
-const Json *InputReader::find(std::string_view field) const {
-    auto it = m_value.find(field);
-    return it == m_value.end() ? nullptr : &*it;
+JsonFields InputReader::fields() const {
+    return fields_in(m_value, {});
+}
+
+JsonFields InputReader::fields_in(const Json &inner, std::string where) const {
+    return JsonFields(
+        inner, [this](std::string_view detail) { return fail(detail); }, std::move(where));
 }
 
 CommandError InputReader::fail(std::string_view detail) const {
@@ -24,21 +31,11 @@ CommandError InputReader::fail(std::string_view detail) const {
 }
 
 Result<std::string> InputReader::text(std::string_view field) const {
-    const Json *v = find(field);
-    if (!v)
-        return fail(fill("missing field `{}`", field));
-    if (!v->is_string())
-        return fail(fill("invalid type for `{}`: expected a string", field));
-    return v->get<std::string>();
+    return fields().text(field);
 }
 
 Result<std::optional<std::string>> InputReader::optional_text(std::string_view field) const {
-    const Json *v = find(field);
-    if (!v || v->is_null())
-        return std::optional<std::string>{};
-    if (!v->is_string())
-        return fail(fill("invalid type for `{}`: expected a string or null", field));
-    return std::optional<std::string>(v->get<std::string>());
+    return fields().optional_text(field);
 }
 
 namespace {
@@ -70,15 +67,22 @@ Result<std::optional<std::string>> InputReader::optional_scope_text(std::string_
     return value;
 }
 
-Result<std::uint16_t> InputReader::port(std::string_view field) const {
-    const Json *v = find(field);
+Result<std::uint64_t> InputReader::bounded(std::string_view field, std::uint64_t max) const {
+    const Json *v = json_member(m_value, field);
     if (!v)
-        return fail(fill("missing field `{}`", field));
-    if (v->is_number_unsigned() && v->get<std::uint64_t>() <= 65535)
-        return std::uint16_t(v->get<std::uint64_t>());
-    if (v->is_number_integer() && v->get<std::int64_t>() >= 0 && v->get<std::int64_t>() <= 65535)
-        return std::uint16_t(v->get<std::int64_t>());
-    return fail(fill("invalid value for `{}`: expected an integer 0 to 65535", field));
+        return fields().missing(field);
+    if (auto n = json_whole_number(*v, max))
+        return *n;
+    return fail(
+        fill("invalid value for `{}`: expected an integer 0 to {}", field, std::to_string(max)));
+}
+
+Result<std::uint16_t> InputReader::port(std::string_view field) const {
+    return std::uint16_t(TRY(bounded(field, std::numeric_limits<std::uint16_t>::max())));
+}
+
+Result<std::uint32_t> InputReader::count32(std::string_view field) const {
+    return std::uint32_t(TRY(bounded(field, std::numeric_limits<std::uint32_t>::max())));
 }
 
 Result<std::string> InputReader::variant(std::string_view field,

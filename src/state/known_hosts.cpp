@@ -54,11 +54,11 @@ Result<KnownHostMap> known_hosts_from_json(const Json &value) {
 }
 
 Result<void> write_known_hosts_file(const KnownHostMap &map) {
-    return write_data_file(DataFile::KnownHosts, known_hosts_to_json(map));
+    return DataFile::KnownHosts.write(known_hosts_to_json(map));
 }
 
 Result<void> store_known_host(AppState &state, const std::string &key, KnownHost host) {
-    return with_data_file_lock(DataFile::KnownHosts, [&]() -> Result<void> {
+    return DataFile::KnownHosts.with_lock([&]() -> Result<void> {
         auto copy = state.known_hosts.with([&](KnownHostMap &map) {
             insert_known_host(map, key, std::move(host));
             return map;

@@ -89,14 +89,14 @@ struct Entry {
 // Opening only connects and builds the attributes; it does not touch the stored secret.
 Result<void> open_entry(Entry &entry, std::string_view scope, std::string_view kind) {
     if (auto refused = secret_address_refusal(scope, kind))
-        return error(fill(state_text::store_unreachable, *refused));
+        return error(fill(state_text::k_store_unreachable, *refused));
     entry.account = std::string(scope) + ":" + std::string(kind);
     GError *e = nullptr;
     CallDeadline deadline;
     entry.service =
         secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, deadline.cancellable(), &e);
     if (!entry.service)
-        return error(fill(state_text::store_unreachable, take_message(e)));
+        return error(fill(state_text::k_store_unreachable, take_message(e)));
     entry.attributes = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
     g_hash_table_insert(entry.attributes, g_strdup("service"),
                         g_strdup(std::string(k_app_identifier).c_str()));
@@ -115,7 +115,7 @@ public:
         SecretValue *value = secret_service_lookup_sync(entry.service, schema(), entry.attributes,
                                                         deadline.cancellable(), &e);
         if (e)
-            return error(fill(state_text::store_read_failed, take_message(e)));
+            return error(fill(state_text::k_store_read_failed, take_message(e)));
         if (!value)
             return std::optional<std::string>{};
         gsize length = 0;
@@ -124,7 +124,7 @@ public:
         secret_value_unref(value);
         if (!is_valid_utf8(secret))
             return error(
-                fill(state_text::store_read_failed, "the stored secret is not valid UTF-8"));
+                fill(state_text::k_store_read_failed, "the stored secret is not valid UTF-8"));
         return std::optional<std::string>(std::move(secret));
     }
 
@@ -142,7 +142,7 @@ public:
                                                     deadline.cancellable(), &e);
         secret_value_unref(value);
         if (!stored)
-            return error(fill(state_text::store_write_failed, take_message(e)));
+            return error(fill(state_text::k_store_write_failed, take_message(e)));
         return {};
     }
 
@@ -156,7 +156,7 @@ public:
                                   &e);
         // No error and FALSE means there was nothing to delete.
         if (e)
-            log_line(vaxel::fill(state_text::store_delete_failed_log, kind, take_message(e)));
+            log_line(vaxel::fill(state_text::k_store_delete_failed_log, kind, take_message(e)));
     }
 };
 

@@ -23,7 +23,8 @@ Result<std::optional<T>> load_records(const DataFile &file, Reader &&reader,
         return std::optional<T>{};
     auto records = reader(*json);
     if (!records.has_value())
-        return error(fill(state_text::data_unparsable, TRY(file.path()), records.error().message));
+        return error(
+            fill(state_text::k_data_unparsable, TRY(file.path()), records.error().message));
     return std::optional<T>(records.release_value());
 }
 
@@ -76,7 +77,7 @@ void load_app_state(AppState &state) {
         file->set_kept_aside_on_write(true);
     auto loaded = load_all(state);
     if (!loaded.has_value())
-        log_line(fill(state_text::load_failed_log, loaded.error().message));
+        log_line(fill(state_text::k_load_failed_log, loaded.error().message));
 }
 
 } // namespace vaxel

@@ -1,6 +1,7 @@
 #include "state/records.h"
 
 #include "base/format.h"
+#include "base/json_io.h"
 
 #include <limits>
 
@@ -24,70 +25,17 @@ Json optional_text_json(const std::optional<std::string> &value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
-// Reads the fields of one JSON object with the rules every record shares.
-class FieldReader {
-public:
-    explicit FieldReader(const Json &object) : m_object(object) {}
+// The number fields every record shares: a port, and times that read as 0 when absent.
+Result<std::uint16_t> read_port(const JsonFields &r) {
+    auto n = TRY(r.number("port", 65535, "an integer 0 to 65535"));
+    return std::uint16_t(n);
+}
 
-    Result<std::string> text(std::string_view key) const {
-        const Json *v = find(key);
-        if (!v)
-            return missing(key);
-        if (!v->is_string())
-            return wrong(key, "a string");
-        return v->get<std::string>();
-    }
-    Result<std::optional<std::string>> optional_text(std::string_view key) const {
-        const Json *v = find(key);
-        if (!v || v->is_null())
-            return std::optional<std::string>{};
-        if (!v->is_string())
-            return wrong(key, "a string or null");
-        return std::optional<std::string>(v->get<std::string>());
-    }
-    Result<bool> flag(std::string_view key) const {
-        const Json *v = find(key);
-        if (!v)
-            return false;
-        if (!v->is_boolean())
-            return wrong(key, "a boolean");
-        return v->get<bool>();
-    }
-    Result<std::uint64_t> number(std::string_view key, bool required, std::uint64_t max) const {
-        const Json *v = find(key);
-        if (!v) {
-            if (required)
-                return missing(key);
-            return std::uint64_t(0);
-        }
-        if (v->is_number_unsigned() && v->get<std::uint64_t>() <= max)
-            return v->get<std::uint64_t>();
-        if (v->is_number_integer() && v->get<std::int64_t>() >= 0 &&
-            std::uint64_t(v->get<std::int64_t>()) <= max)
-            return std::uint64_t(v->get<std::int64_t>());
-        return wrong(key, max == 65535 ? "an integer 0 to 65535" : "an unsigned integer");
-    }
-    Result<std::uint16_t> port() const {
-        auto n = TRY(number("port", true, 65535));
-        return std::uint16_t(n);
-    }
-    Result<std::uint64_t> time(std::string_view key) const {
-        return number(key, false, std::numeric_limits<std::uint64_t>::max());
-    }
-
-private:
-    const Json *find(std::string_view key) const {
-        auto it = m_object.find(key);
-        return it == m_object.end() ? nullptr : &*it;
-    }
-    static CommandError missing(std::string_view key) {
-        return error(fill("missing field `{}`", key));
-    }
-    static CommandError wrong(std::string_view key, std::string_view expected) {
-        return error(fill("invalid type for `{}`: expected {}", key, expected));
-    }
-    const Json &m_object;
-};
+Result<std::uint64_t> read_time(const JsonFields &r, std::string_view key) {
+    auto n = TRY(
+        r.optional_number(key, std::numeric_limits<std::uint64_t>::max(), "an unsigned integer"));
+    return n.value_or(0);
+}
 
 CommandError not_object() {
     return error("invalid type: expected an object");
@@ -159,12 +107,12 @@ Json folders_to_json(const std::vector<Folder> &list) {
 Result<Connection> connection_from_json(const Json &value) {
     if (!value.is_object())
         return not_object();
-    FieldReader r(value);
+    JsonFields r(value);
     Connection c;
     c.id = TRY(r.text("id"));
     c.name = TRY(r.text("name"));
     c.host = TRY(r.text("host"));
-    c.port = TRY(r.port());
+    c.port = TRY(read_port(r));
     c.username = TRY(r.text("username"));
     auto auth = TRY(r.text("authType"));
     auto type = parse_auth_type(auth);
@@ -174,37 +122,37 @@ Result<Connection> connection_from_json(const Json &value) {
     c.auth_type = *type;
     c.key_path = TRY(r.optional_text("keyPath"));
     c.folder_id = TRY(r.optional_text("folderId"));
-    c.has_password = TRY(r.flag("hasPassword"));
-    c.has_passphrase = TRY(r.flag("hasPassphrase"));
-    c.created_at = TRY(r.time("createdAt"));
-    c.updated_at = TRY(r.time("updatedAt"));
+    c.has_password = TRY(r.optional_flag("hasPassword")).value_or(false);
+    c.has_passphrase = TRY(r.optional_flag("hasPassphrase")).value_or(false);
+    c.created_at = TRY(read_time(r, "createdAt"));
+    c.updated_at = TRY(read_time(r, "updatedAt"));
     return c;
 }
 
 Result<Folder> folder_from_json(const Json &value) {
     if (!value.is_object())
         return not_object();
-    FieldReader r(value);
+    JsonFields r(value);
     Folder f;
     f.id = TRY(r.text("id"));
     f.name = TRY(r.text("name"));
     f.color = TRY(r.text("color"));
-    f.created_at = TRY(r.time("createdAt"));
-    f.updated_at = TRY(r.time("updatedAt"));
+    f.created_at = TRY(read_time(r, "createdAt"));
+    f.updated_at = TRY(read_time(r, "updatedAt"));
     return f;
 }
 
 Result<KnownHost> known_host_from_json(const Json &value) {
     if (!value.is_object())
         return not_object();
-    FieldReader r(value);
+    JsonFields r(value);
     KnownHost h;
     h.host = TRY(r.text("host"));
-    h.port = TRY(r.port());
+    h.port = TRY(read_port(r));
     h.algorithm = TRY(r.text("algorithm"));
     h.fingerprint = TRY(r.text("fingerprint"));
     h.public_key = TRY(r.text("publicKey"));
-    h.added_at = TRY(r.time("addedAt"));
+    h.added_at = TRY(read_time(r, "addedAt"));
     return h;
 }
 

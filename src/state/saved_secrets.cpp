@@ -24,14 +24,14 @@ std::optional<std::string_view> secret_address_refusal(std::string_view scope,
 Result<std::optional<std::string>> read_saved_secret(SecretStore &store, std::string_view scope,
                                                      std::string_view kind) {
     if (auto refused = secret_address_refusal(scope, kind))
-        return error(fill(state_text::store_unreachable, *refused));
+        return error(fill(state_text::k_store_unreachable, *refused));
     return store.read(scope, kind);
 }
 
 Result<void> write_saved_secret(SecretStore &store, std::string_view scope, std::string_view kind,
                                 std::string_view secret) {
     if (auto refused = secret_address_refusal(scope, kind))
-        return error(fill(state_text::store_unreachable, *refused));
+        return error(fill(state_text::k_store_unreachable, *refused));
     return store.write(scope, kind, secret);
 }
 

@@ -11,10 +11,10 @@ namespace {
 class UnavailableStore final : public SecretStore {
 public:
     Result<std::optional<std::string>> read(std::string_view, std::string_view) override {
-        return error(fill(state_text::store_unreachable, k_reason));
+        return error(fill(state_text::k_store_unreachable, k_reason));
     }
     Result<void> write(std::string_view, std::string_view, std::string_view) override {
-        return error(fill(state_text::store_unreachable, k_reason));
+        return error(fill(state_text::k_store_unreachable, k_reason));
     }
     void remove(std::string_view, std::string_view) override {}
 

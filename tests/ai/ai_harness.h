@@ -2,6 +2,7 @@
 #pragma once
 
 #include "harness/harness_client.h"
+#include "support/harness_calls.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 
 namespace vaxel::testing_ai {
 
+using test_support::fails;
+using test_support::finish;
+using test_support::ok;
 using testing_harness::Answer;
 using testing_harness::HarnessClient;
 using testing_harness::SpawnOptions;
@@ -34,26 +38,6 @@ protected:
             options.env[name] = std::nullopt;
         options.args = std::move(args);
         return std::make_unique<HarnessClient>(std::move(options));
-    }
-
-    static Json ok(HarnessClient &h, const std::string &cmd, const Json &args = Json::object()) {
-        Answer a = h.call(cmd, args);
-        EXPECT_TRUE(a.answered && a.ok) << cmd << " " << args.dump() << ": " << a.error;
-        return a.value;
-    }
-    static std::string fails(HarnessClient &h, const std::string &cmd, const Json &args) {
-        Answer a = h.call(cmd, args);
-        EXPECT_TRUE(a.answered) << cmd << ": " << a.error;
-        EXPECT_FALSE(a.ok) << cmd << " succeeded: " << a.value.dump();
-        return a.error;
-    }
-    // Ends the process, checks it left cleanly and returns its standard error.
-    static std::string finish(HarnessClient &h) {
-        auto exit = h.finish();
-        EXPECT_FALSE(exit.killed);
-        EXPECT_EQ(exit.status, 0);
-        EXPECT_EQ(h.stray_lines(), std::vector<std::string>{});
-        return h.stderr_text();
     }
 
     void put(const std::string &bytes) {

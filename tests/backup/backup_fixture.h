@@ -4,6 +4,7 @@
 #pragma once
 
 #include "harness/harness_client.h"
+#include "support/harness_calls.h"
 #include "support/keyring.h"
 #include "support/temp_dir.h"
 #include "support/unique.h"
@@ -22,7 +23,10 @@ namespace vaxel::testing_harness {
 
 namespace fs = std::filesystem;
 using test_support::clear_keyring_secret;
+using test_support::fails;
+using test_support::finish;
 using test_support::keyring_secret;
+using test_support::ok;
 using test_support::read_bytes;
 using test_support::unique_suffix;
 using test_support::write_bytes;
@@ -89,27 +93,7 @@ protected:
         no_bus.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (root / "no-bus").string();
         return no_bus;
     }
-    // Ends the process and checks it left cleanly; returns its stderr.
-    static std::string finish(HarnessClient &h) {
-        Exit exit = h.finish();
-        EXPECT_FALSE(exit.killed);
-        EXPECT_EQ(exit.status, 0);
-        EXPECT_EQ(h.stray_lines(), std::vector<std::string>{});
-        return h.stderr_text();
-    }
-
-    static constexpr milliseconds k_slow{60000};
-    static Json ok(HarnessClient &h, const std::string &cmd, const Json &args = Json::object()) {
-        Answer a = h.call(cmd, args, k_slow);
-        EXPECT_TRUE(a.answered && a.ok) << cmd << " " << args.dump() << ": " << a.error;
-        return a.value;
-    }
-    static std::string fails(HarnessClient &h, const std::string &cmd, const Json &args) {
-        Answer a = h.call(cmd, args, k_slow);
-        EXPECT_TRUE(a.answered) << cmd << ": " << a.error;
-        EXPECT_FALSE(a.ok) << cmd << " succeeded: " << a.value.dump();
-        return a.error;
-    }
+    static constexpr milliseconds k_slow = test_support::k_call_deadline;
 
     std::optional<std::string> data_file(const std::string &name) const {
         return read_bytes(m_dir / name);

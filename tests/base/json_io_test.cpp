@@ -94,5 +94,57 @@ TEST(JsonIo, LineWriterWritesWhatTheLibraryWrites) {
     }
 }
 
+TEST(JsonIo, WholeNumbersTable) {
+    struct Case {
+        std::string text;
+        std::uint64_t max;
+        std::optional<std::uint64_t> read;
+    };
+    const Case cases[] = {
+        {"0", 65535, 0},
+        {"65535", 65535, 65535},
+        {"65536", 65535, std::nullopt},
+        {"-1", 65535, std::nullopt},
+        {"-9223372036854775808", UINT64_MAX, std::nullopt},
+        {"18446744073709551615", UINT64_MAX, UINT64_MAX},
+        {"1.0", 65535, std::nullopt},
+        {"1e2", 65535, std::nullopt},
+        {"\"1\"", 65535, std::nullopt},
+        {"true", 65535, std::nullopt},
+        {"null", 65535, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        auto value = parse_json_strict(c.text);
+        ASSERT_TRUE(value.has_value());
+        EXPECT_EQ(json_whole_number(value.value(), c.max), c.read);
+    }
+}
+
+TEST(JsonIo, FieldTextsNameTheKeyWhereAndFrame) {
+    Json object = Json::parse(R"({"s":"x","n":null,"b":true,"i":7,"f":1.5})");
+    JsonFields plain(object);
+    JsonFields framed(
+        object, [](std::string_view detail) { return error("outer: " + std::string(detail)); },
+        " in messages[2]");
+    EXPECT_EQ(plain.text("s").value(), "x");
+    EXPECT_EQ(plain.text("gone").error().message, "missing field `gone`");
+    EXPECT_EQ(plain.text("i").error().message, "invalid type for `i`: expected a string");
+    EXPECT_EQ(framed.text("gone").error().message, "outer: missing field `gone` in messages[2]");
+    EXPECT_EQ(framed.text("b").error().message,
+              "outer: invalid type for `b` in messages[2]: expected a string");
+    // Absent and null are no text; for a flag and a number null is a wrong type.
+    EXPECT_EQ(plain.optional_text("n").value(), std::nullopt);
+    EXPECT_EQ(plain.optional_flag("gone").value(), std::nullopt);
+    EXPECT_EQ(plain.optional_flag("n").error().message, "invalid type for `n`: expected a boolean");
+    EXPECT_TRUE(plain.flag("b").value());
+    EXPECT_EQ(plain.optional_number("gone", 9, "a digit").value(), std::nullopt);
+    EXPECT_EQ(plain.number("i", 9, "a digit").value(), 7u);
+    EXPECT_EQ(plain.number("f", 9, "a digit").error().message,
+              "invalid type for `f`: expected a digit");
+    EXPECT_EQ(plain.number("i", 6, "a digit").error().message,
+              "invalid type for `i`: expected a digit");
+}
+
 } // namespace
 } // namespace vaxel

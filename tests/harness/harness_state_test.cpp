@@ -1,6 +1,7 @@
 // The saved-data commands through the real harness process: its own data folder, its start-up
 // load, its stderr, and gnome-keyring's Secret Service (the keyring fixture) as its secret store.
 #include "harness/harness_client.h"
+#include "support/harness_calls.h"
 #include "support/keyring.h"
 #include "support/temp_dir.h"
 #include "support/unique.h"
@@ -23,6 +24,9 @@ namespace fs = std::filesystem;
 const std::string k_load_failed = "[vaxel-ssh] 启动时加载本地数据失败：";
 const std::string k_store_unreachable = "无法访问系统凭据存储：";
 
+using test_support::fails;
+using test_support::finish;
+using test_support::ok;
 using test_support::unique_suffix;
 
 class HarnessState : public testing::Test {
@@ -39,27 +43,6 @@ protected:
         options.env["HOME"] = (m_root / "home").string();
         return std::make_unique<HarnessClient>(std::move(options), std::move(program));
     }
-    // Ends the process and checks it left cleanly; returns its stderr.
-    static std::string finish(HarnessClient &h) {
-        Exit exit = h.finish();
-        EXPECT_FALSE(exit.killed);
-        EXPECT_EQ(exit.status, 0);
-        EXPECT_EQ(h.stray_lines(), std::vector<std::string>{});
-        return h.stderr_text();
-    }
-
-    static Json ok(HarnessClient &h, const std::string &cmd, const Json &args = Json::object()) {
-        Answer a = h.call(cmd, args);
-        EXPECT_TRUE(a.answered && a.ok) << cmd << " " << args.dump() << ": " << a.error;
-        return a.value;
-    }
-    static std::string fails(HarnessClient &h, const std::string &cmd, const Json &args) {
-        Answer a = h.call(cmd, args);
-        EXPECT_TRUE(a.answered) << cmd << ": " << a.error;
-        EXPECT_FALSE(a.ok) << cmd << " succeeded: " << a.value.dump();
-        return a.error;
-    }
-
     void put(const std::string &name, const std::string &bytes) {
         test_support::write_bytes(m_dir / name, bytes);
     }

@@ -2,7 +2,6 @@
 // status fixture's sshd, whose forced command answers whatever a case needs.
 #include "base/format.h"
 #include "harness/harness_client.h"
-#include "monitor/messages.h"
 #include "monitor/server_status.h"
 #include "ssh/sshd_fixture.h"
 #include "state/known_hosts.h"
@@ -22,7 +21,8 @@ namespace vaxel {
 namespace {
 
 namespace fs = std::filesystem;
-namespace t = monitor_text;
+const std::string k_handshake_timeout = "服务器状态连接 SSH 握手超时";
+const std::string k_read_timeout = "读取服务器状态超时，请检查服务器是否响应缓慢";
 using namespace std::chrono_literals;
 using testing_harness::Answer;
 using testing_harness::HarnessClient;
@@ -164,7 +164,7 @@ TEST_F(ServerStatusHarness, RealStatusOfThisMachine) {
     EXPECT_FALSE(s["processes"].empty());
     EXPECT_LE(s["processes"].size(), 12u);
     for (const Json &w : s["warnings"])
-        EXPECT_NE(w, t::k_warn_cpu);
+        EXPECT_NE(w, "未读取到 /proc/stat，CPU 使用率暂不可用（服务器状态面板主要支持 Linux）");
     // A second request opens a connection of its own and answers as well.
     Answer again = status(id);
     ASSERT_TRUE(again.ok) << again.error;
@@ -186,8 +186,10 @@ TEST_F(ServerStatusHarness, OnlyTheSavedHostKeyPasses) {
         std::string_view text;
     };
     std::vector<Case> cases = {
-        {"never confirmed", std::nullopt, t::k_host_key_unknown},
-        {"changed key", "ecdsa", t::k_host_key_changed},
+        {"never confirmed", std::nullopt,
+         "尚未确认该服务器的主机指纹，请先正常连接一次终端再打开服务器状态。"},
+        {"changed key", "ecdsa",
+         "服务器主机指纹与已保存记录不一致，请先在终端中重新确认主机指纹。"},
     };
     std::uint16_t other = std::stoi(m_sshd["NOSFTP_PORT"]); // a port nothing trusted before
     for (const Case &c : cases) {
@@ -202,7 +204,7 @@ TEST_F(ServerStatusHarness, OnlyTheSavedHostKeyPasses) {
         HarnessClient &h = start();
         Answer answer = status(save(port));
         EXPECT_FALSE(answer.ok);
-        EXPECT_EQ(answer.error, vaxel::fill(t::k_handshake_failed, c.text));
+        EXPECT_EQ(answer.error, vaxel::fill("服务器状态连接 SSH 握手失败：{}", c.text));
         h.finish();
         EXPECT_EQ(known_hosts_text(), before);
         EXPECT_TRUE(h.events().empty()); // no prompt, no event
@@ -247,12 +249,12 @@ TEST_F(ServerStatusHarness, OutputCapsAtTheLimitAndOneByteOver) {
     ASSERT_TRUE(exact_err.ok) << exact_err.error;
     EXPECT_EQ(exact_err.value["hostname"], "canned-host");
     EXPECT_EQ(exact_err.value["warnings"],
-              Json::array({vaxel::fill(t::k_warn_stderr, repeat("e", 180))}));
+              Json::array({vaxel::fill("采集脚本提示：{}", repeat("e", 180))}));
     for (const char *mode : {"over_stdout", "over_stderr"}) {
         SCOPED_TRACE(mode);
         Answer over = h.wait_answer(calls[mode], 60s);
         EXPECT_FALSE(over.ok);
-        EXPECT_EQ(over.error, t::k_output_too_large);
+        EXPECT_EQ(over.error, "服务器状态输出过大，已停止采集");
     }
     h.finish();
 }
@@ -299,9 +301,9 @@ TEST_F(ServerStatusHarness, OutputWithoutStatusData) {
         std::string error;
     };
     std::vector<Case> cases = {
-        {"only_stderr", vaxel::fill(t::k_no_output_stderr, repeat("错", 260))},
-        {"silent_exit", std::string(t::k_no_output)},
-        {"banner", std::string(t::k_unrecognised)},
+        {"only_stderr", vaxel::fill("服务器没有返回状态数据：{}", repeat("错", 260))},
+        {"silent_exit", std::string("服务器没有返回状态数据，请确认系统提供 sh、/proc、ps 与 df")},
+        {"banner", std::string("服务器返回的状态数据无法识别（可能不支持 POSIX Shell）")},
     };
     std::vector<Answer> answers = status_of_modes(cases);
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -365,7 +367,7 @@ TEST_F(ServerStatusHarness, ReadTimeOutWhenTheChannelNeverCloses) {
     auto started = std::chrono::steady_clock::now();
     Answer answer = status(id);
     auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(answer.error, t::k_read_timeout);
+    EXPECT_EQ(answer.error, k_read_timeout);
     // The output came at once; the deadline counts from the exec request, not per message.
     EXPECT_GE(took, 15s);
     h.finish();
@@ -383,13 +385,13 @@ TEST(ServerStatusLimits, ServerThatAcceptsAndNeverSpeaks) {
     limits.ssh.handshake = 800ms;
     Result<ServerStatus> status = collect_server_status(app.handle(), id, limits);
     ASSERT_FALSE(status.has_value());
-    EXPECT_EQ(status.error().message, t::k_handshake_timeout);
+    EXPECT_EQ(status.error().message, k_handshake_timeout);
 
     std::string closed = app.add_connection("nobody", sshd->port_of("CLOSED_PORT"), "x");
     status = collect_server_status(app.handle(), closed, limits);
     ASSERT_FALSE(status.has_value());
     EXPECT_EQ(status.error().message,
-              vaxel::fill(t::k_tcp_failed, "127.0.0.1", sshd->get("CLOSED_PORT"),
+              vaxel::fill("无法连接到服务器 {}:{}：{}", "127.0.0.1", sshd->get("CLOSED_PORT"),
                           "连接被拒绝，请检查主机地址、端口以及服务器防火墙"));
 }
 
@@ -413,11 +415,11 @@ TEST(ServerStatusLimits, StalledOrRefusedStepsEndWithTheirTexts) {
     };
     std::vector<Case> cases = {
         // Authentication and the channel open share the handshake's limit.
-        {"auth-stall", t::k_handshake_timeout},
-        {"open-stall", t::k_handshake_timeout},
+        {"auth-stall", k_handshake_timeout},
+        {"open-stall", k_handshake_timeout},
         // The exec reply is waited for within the read deadline.
-        {"exec-stall", t::k_read_timeout},
-        {"exec-refused", t::k_exec_refused},
+        {"exec-stall", k_read_timeout},
+        {"exec-refused", "服务器拒绝了状态采集请求"},
     };
     MonitorLimits limits;
     limits.ssh.handshake = 3s;

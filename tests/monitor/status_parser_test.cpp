@@ -1,5 +1,4 @@
 // The status parser on fixed outputs, the number readers, and the script with its quoting.
-#include "monitor/messages.h"
 #include "monitor/status_parser.h"
 #include "monitor/status_script.h"
 
@@ -15,7 +14,12 @@
 namespace vaxel {
 namespace {
 
-namespace t = monitor_text;
+// The warnings a user sees.
+const std::string k_warn_cpu =
+    "未读取到 /proc/stat，CPU 使用率暂不可用（服务器状态面板主要支持 Linux）";
+const std::string k_warn_disks = "未读取到磁盘分区信息（df 不可用或仅返回虚拟文件系统）";
+const std::string k_warn_memory = "未读取到 /proc/meminfo，内存信息暂不可用";
+const std::string k_warn_processes = "未读取到进程列表（ps 不可用）";
 constexpr std::uint64_t k_max = std::numeric_limits<std::uint64_t>::max();
 constexpr double k_inf = std::numeric_limits<double>::infinity();
 
@@ -109,7 +113,7 @@ TEST(StatusScript, RunsOnThisMachine) {
     EXPECT_GT(status.uptime_seconds, 0u);
     EXPECT_FALSE(status.processes.empty());
     for (const std::string &w : status.warnings)
-        EXPECT_NE(w, t::k_warn_cpu);
+        EXPECT_NE(w, k_warn_cpu);
 }
 
 TEST(StatusParser, FullOutput) {
@@ -191,7 +195,8 @@ TEST(StatusParser, SectionsAndFailures) {
         Result<ServerStatus> status = parse_server_status_output(c.output);
         if (!c.hostname) {
             ASSERT_FALSE(status.has_value());
-            EXPECT_EQ(status.error().message, t::k_unrecognised);
+            EXPECT_EQ(status.error().message,
+                      "服务器返回的状态数据无法识别（可能不支持 POSIX Shell）");
             continue;
         }
         ASSERT_TRUE(status.has_value());
@@ -205,9 +210,8 @@ TEST(StatusParser, SectionsAndFailures) {
     EXPECT_EQ(server_status_json(bare)["loadAverage"].dump(), "[0.0,0.0,0.0]");
     EXPECT_TRUE(bare.disks.empty());
     EXPECT_TRUE(bare.processes.empty());
-    EXPECT_EQ(bare.warnings, (std::vector<std::string>{
-                                 std::string(t::k_warn_cpu), std::string(t::k_warn_memory),
-                                 std::string(t::k_warn_disks), std::string(t::k_warn_processes)}));
+    EXPECT_EQ(bare.warnings, (std::vector<std::string>{k_warn_cpu, k_warn_memory, k_warn_disks,
+                                                       k_warn_processes}));
 }
 
 TEST(StatusParser, CarriageReturnLineEnds) {
@@ -349,7 +353,7 @@ TEST(StatusParser, CpuUsage) {
         SCOPED_TRACE(c.name);
         ServerStatus s = parse("@@F@HOSTNAME\nh\n@@F@CPU_SAMPLE1\n" + c.first +
                                "\n@@F@CPU_SAMPLE2\n" + c.second + "\n");
-        bool warned = !s.warnings.empty() && s.warnings.front() == t::k_warn_cpu;
+        bool warned = !s.warnings.empty() && s.warnings.front() == k_warn_cpu;
         EXPECT_EQ(warned, !c.percent.has_value());
         EXPECT_DOUBLE_EQ(s.cpu_usage_percent, c.percent.value_or(0.0));
     }
@@ -419,7 +423,7 @@ TEST(StatusParser, Memory) {
         EXPECT_EQ(m.swap_used_bytes, c.expected.swap_used_bytes);
         EXPECT_DOUBLE_EQ(m.swap_usage_percent, c.expected.swap_usage_percent);
         bool warned =
-            std::find(s.warnings.begin(), s.warnings.end(), t::k_warn_memory) != s.warnings.end();
+            std::find(s.warnings.begin(), s.warnings.end(), k_warn_memory) != s.warnings.end();
         EXPECT_EQ(warned, c.warned);
     }
 }
@@ -453,7 +457,7 @@ TEST(StatusParser, Disks) {
         ServerStatus s = parse("@@F@HOSTNAME\nh\n@@F@DISKS\n" + c.line + "\n");
         EXPECT_EQ(s.disks.size(), c.listed ? 1u : 0u);
         bool warned =
-            std::find(s.warnings.begin(), s.warnings.end(), t::k_warn_disks) != s.warnings.end();
+            std::find(s.warnings.begin(), s.warnings.end(), k_warn_disks) != s.warnings.end();
         EXPECT_EQ(warned, !c.listed);
     }
 
@@ -506,7 +510,7 @@ TEST(StatusParser, Processes) {
     EXPECT_EQ(many.processes.front().pid, 100u);
     EXPECT_EQ(many.processes.back().pid, 111u);
     ServerStatus none = parse("@@F@HOSTNAME\nh\n@@F@PROCESSES\n" + header);
-    EXPECT_EQ(none.warnings.back(), t::k_warn_processes);
+    EXPECT_EQ(none.warnings.back(), k_warn_processes);
 }
 
 // Sets a German locale for the process, generating it under the build folder if the system

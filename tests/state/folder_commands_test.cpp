@@ -57,9 +57,9 @@ TEST_F(FolderCommands, SaveAcceptsAndStoresAsReceived) {
     EXPECT_EQ(renamed["createdAt"], b["createdAt"]);
     EXPECT_EQ(ok("list_folders").size(), 2u);
     EXPECT_EQ(ok("list_folders")[1]["name"], "b");
-    std::string file_text = *get("folders.json");
-    EXPECT_EQ(file_text.substr(0, 16), "[\n  {\n    \"id\": ");
-    EXPECT_EQ(file_text.back(), ']');
+    std::string sftp_text = *get("folders.json");
+    EXPECT_EQ(sftp_text.substr(0, 16), "[\n  {\n    \"id\": ");
+    EXPECT_EQ(sftp_text.back(), ']');
 }
 
 TEST_F(FolderCommands, DeleteUngroupsConnections) {

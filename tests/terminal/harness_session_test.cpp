@@ -339,7 +339,7 @@ std::string home_of(const std::string &user) {
     return entry ? entry->pw_dir : "/home/" + user;
 }
 
-std::string file_text(const std::string &path) {
+std::string sftp_text(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -642,7 +642,7 @@ TEST(HarnessSession, ShellIntegrationPerLoginShell) {
         if (c.kind) {
             const ShellIntegrationScript &script = shell_integration_script(*c.kind);
             EXPECT_TRUE(page.wait_output(session, osc7(home))) << page.output(session);
-            EXPECT_EQ(file_text(home + "/" + std::string(script.file_name)), script.content);
+            EXPECT_EQ(sftp_text(home + "/" + std::string(script.file_name)), script.content);
             EXPECT_TRUE(page.type(session, "cd /tmp\r"));
             EXPECT_TRUE(page.wait_output(session, osc7("/tmp"))) << page.output(session);
         } else {

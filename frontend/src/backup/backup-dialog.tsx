@@ -3,8 +3,6 @@ import { useId, useRef, useState, type FormEvent } from "react";
 import {
     CheckCircle2,
     Download,
-    Eye,
-    EyeOff,
     FileLock2,
     LoaderCircle,
     ShieldCheck,
@@ -24,6 +22,7 @@ import {
 } from "../bridge/command-client";
 import { useModalEscape } from "../dialogs/modal-stack";
 import { defaultExportFileName } from "./backup-days";
+import { BackupPasswordField } from "./backup-password-field";
 import {
     BACKUP_PASSWORD_MIN,
     backupPasswordLength,
@@ -48,33 +47,6 @@ export interface BackupDialogProps {
 
 type Tab = "export" | "import";
 type Busy = null | "pick" | "export" | "import";
-const MAX_PASSWORD = 256;
-
-interface PasswordInputProps {
-    shown: boolean;
-    value: string;
-    placeholder: string;
-    autoComplete: "new-password" | "current-password";
-    disabled: boolean;
-    onChange: (value: string) => void;
-    testId: string;
-}
-
-function PasswordInput(props: PasswordInputProps) {
-    return (
-        <input
-            type={props.shown ? "text" : "password"}
-            value={props.value}
-            maxLength={MAX_PASSWORD}
-            placeholder={props.placeholder}
-            autoComplete={props.autoComplete}
-            disabled={props.disabled}
-            onChange={(event) => props.onChange(event.target.value)}
-            data-testid={props.testId}
-        />
-    );
-}
-
 export function BackupDialog(props: BackupDialogProps) {
     const [tab, setTab] = useState<Tab>("export");
     const [password, setPassword] = useState("");
@@ -190,18 +162,6 @@ export function BackupDialog(props: BackupDialogProps) {
     }
 
     const idle = busy === null;
-    const eye = (shown: boolean, toggle: () => void, testId: string) => (
-        <button
-            type="button"
-            className="icon-button backup-eye"
-            title={shown ? "隐藏备份密码" : "显示备份密码"}
-            aria-label={shown ? "隐藏备份密码" : "显示备份密码"}
-            onClick={toggle}
-            data-testid={testId}
-        >
-            {shown ? <EyeOff size={15} /> : <Eye size={15} />}
-        </button>
-    );
     const errorLine = error && (
         <div className="dialog-error" role="alert" data-testid="backup-error">
             <span>{error}</span>
@@ -266,37 +226,31 @@ export function BackupDialog(props: BackupDialogProps) {
                                 </strong>
                                 <span>同时包含已验证的主机指纹；备份文件本身全部加密，无法直接查看内容。</span>
                             </div>
-                            <label className="field">
-                                <span className="field-label">设置备份密码</span>
-                                <div className="backup-password">
-                                    <PasswordInput
-                                        shown={showExport}
-                                        value={password}
-                                        placeholder="至少 8 个字符"
-                                        autoComplete="new-password"
-                                        disabled={!idle}
-                                        onChange={setPassword}
-                                        testId="backup-export-password"
-                                    />
-                                    {eye(showExport, () => setShowExport((v) => !v), "backup-export-eye")}
-                                </div>
-                                <span className="field-hint">忘记备份密码后无法恢复文件内容，请妥善保管。</span>
-                            </label>
-                            <label className="field">
-                                <span className="field-label">确认备份密码</span>
-                                <PasswordInput
-                                    shown={showExport}
-                                    value={confirmation}
-                                    placeholder="再次输入备份密码"
-                                    autoComplete="new-password"
-                                    disabled={!idle}
-                                    onChange={setConfirmation}
-                                    testId="backup-export-confirm"
-                                />
-                                <span className="field-hint" data-testid="backup-confirm-hint">
-                                    {confirmHint(password, confirmation)}
-                                </span>
-                            </label>
+                            <BackupPasswordField
+                                label="设置备份密码"
+                                value={password}
+                                placeholder="至少 8 个字符"
+                                autoComplete="new-password"
+                                disabled={!idle}
+                                shown={showExport}
+                                onToggleShown={() => setShowExport((v) => !v)}
+                                onChange={setPassword}
+                                hint="忘记备份密码后无法恢复文件内容，请妥善保管。"
+                                testId="backup-export-password"
+                                eyeTestId="backup-export-eye"
+                            />
+                            <BackupPasswordField
+                                label="确认备份密码"
+                                value={confirmation}
+                                placeholder="再次输入备份密码"
+                                autoComplete="new-password"
+                                disabled={!idle}
+                                shown={showExport}
+                                onChange={setConfirmation}
+                                hint={confirmHint(password, confirmation)}
+                                testId="backup-export-confirm"
+                                hintTestId="backup-confirm-hint"
+                            />
                             <button
                                 type="button"
                                 role="checkbox"
@@ -385,22 +339,19 @@ export function BackupDialog(props: BackupDialogProps) {
                                     {importPath ? "更换文件" : "选择备份文件…"}
                                 </button>
                             </div>
-                            <label className="field">
-                                <span className="field-label">备份密码</span>
-                                <div className="backup-password">
-                                    <PasswordInput
-                                        shown={showImport}
-                                        value={importPassword}
-                                        placeholder="输入导出备份时设置的密码"
-                                        autoComplete="current-password"
-                                        disabled={!idle}
-                                        onChange={setImportPassword}
-                                        testId="backup-import-password"
-                                    />
-                                    {eye(showImport, () => setShowImport((v) => !v), "backup-import-eye")}
-                                </div>
-                                <span className="field-hint">密码只在本次解密时使用，不会保存到本机。</span>
-                            </label>
+                            <BackupPasswordField
+                                label="备份密码"
+                                value={importPassword}
+                                placeholder="输入导出备份时设置的密码"
+                                autoComplete="current-password"
+                                disabled={!idle}
+                                shown={showImport}
+                                onToggleShown={() => setShowImport((v) => !v)}
+                                onChange={setImportPassword}
+                                hint="密码只在本次解密时使用，不会保存到本机。"
+                                testId="backup-import-password"
+                                eyeTestId="backup-import-eye"
+                            />
                             <div className="backup-note">
                                 <ShieldCheck size={16} />
                                 <span>

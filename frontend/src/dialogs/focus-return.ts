@@ -11,14 +11,34 @@ const HISTORY = 12;
  * newest element that can; null when none can.
  */
 export function pickFocusTarget(history: readonly HTMLElement[]): HTMLElement | null {
-    const usable = history.filter(canTakeFocus);
+    const usable = history.map(standIn).filter((element): element is HTMLElement => element !== null);
     return usable.filter(takesText).pop() ?? usable.pop() ?? null;
 }
 
+const FOCUSABLE = 'button, input, textarea, select, a[href], [tabindex]:not([tabindex="-1"])';
+const STAND_IN_LEVELS = 3;
+
+/**
+ * The element itself when it can take the focus; for one that is still there but hidden (a
+ * row's buttons shown only under the pointer), the first that can among its row's controls.
+ */
+function standIn(element: HTMLElement): HTMLElement | null {
+    if (canTakeFocus(element)) return element;
+    if (!element.isConnected || element.closest(MODAL)) return null;
+    let around = element.parentElement;
+    for (let level = 0; around && level < STAND_IN_LEVELS; level++, around = around.parentElement) {
+        const found = [...around.querySelectorAll<HTMLElement>(FOCUSABLE)].find(canTakeFocus);
+        if (found) return found;
+    }
+    return null;
+}
+
 function canTakeFocus(element: HTMLElement): boolean {
-    if (!element.isConnected || element.closest(MODAL)) return false;
-    if ((element as HTMLButtonElement).disabled) return false;
-    return isShown(element);
+    return element.isConnected && !element.closest(MODAL) && isEnabledAndShown(element);
+}
+
+function isEnabledAndShown(element: HTMLElement): boolean {
+    return !(element as HTMLButtonElement).disabled && isShown(element);
 }
 
 function takesText(element: HTMLElement): boolean {
@@ -61,4 +81,22 @@ export function installFocusReturn(doc: Document = document): void {
         open = nowOpen;
     });
     observer.observe(doc.body, { childList: true, subtree: true });
+}
+
+const FIELD = 'input:not([type]), input[type="text"], input[type="password"], input[type="search"], textarea';
+
+/**
+ * A dialog that opens takes the focus unless a field of its own already has it: its first text
+ * field that can take it, else the dialog itself. The key presses then reach the dialog, not
+ * the page behind it.
+ */
+export function takeDialogFocus(dialog: HTMLElement, doc: Document = document): void {
+    if (dialog.contains(doc.activeElement)) return;
+    const field = [...dialog.querySelectorAll<HTMLElement>(FIELD)].find(isEnabledAndShown);
+    if (field) {
+        field.focus();
+        return;
+    }
+    if (!dialog.hasAttribute("tabindex")) dialog.tabIndex = -1;
+    dialog.focus();
 }

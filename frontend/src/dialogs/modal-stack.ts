@@ -1,6 +1,7 @@
 // One stack of open modals: only the top-most one handles Escape, and it stops the key there,
 // so a dialog opened over another never closes both.
 import { useEffect, useRef, type RefObject } from "react";
+import { takeDialogFocus } from "./focus-return";
 
 interface ModalEntry {
     id: number;
@@ -47,12 +48,16 @@ export function modalDepth(): number {
     return stack.length;
 }
 
-/** Registers the component as an open modal while mounted; the handler may change freely. */
-export function useModalEscape(onEscape: () => void, element?: RefObject<Element | null>): void {
+/**
+ * Registers the component as an open modal while mounted; the handler may change freely. The
+ * element, when given, takes the focus as the modal opens (it goes back as the last one closes).
+ */
+export function useModalEscape(onEscape: () => void, element?: RefObject<HTMLElement | null>): void {
     const handler = useRef(onEscape);
     handler.current = onEscape;
-    useEffect(
-        () => pushModal(() => handler.current(), element ? () => element.current : undefined),
-        [],
-    );
+    useEffect(() => {
+        const release = pushModal(() => handler.current(), element ? () => element.current : undefined);
+        if (element?.current) takeDialogFocus(element.current);
+        return release;
+    }, []);
 }

@@ -2,6 +2,7 @@
 // from the cd commands the user types (compatible). Pure state transitions; AppRoot owns the
 // state and hands the result to the file panel.
 import { isWhiteSpaceChar, trimText } from "../common/text-rules";
+import type { PanelRequest } from "./panel-folder";
 
 export type CdTarget =
     | { kind: "home" }
@@ -14,6 +15,8 @@ export interface DirectoryFollowState {
     terminalCwd: Map<string, string>;
     typedLine: Map<string, string>;
     realtimeSessions: Set<string>;
+    /** Counts the moves the following logic asked of each session's panel. */
+    panelMoves: Map<string, number>;
 }
 
 export function emptyFollowState(): DirectoryFollowState {
@@ -22,6 +25,29 @@ export function emptyFollowState(): DirectoryFollowState {
         terminalCwd: new Map(),
         typedLine: new Map(),
         realtimeSessions: new Set(),
+        panelMoves: new Map(),
+    };
+}
+
+/**
+ * The panel of the session should show `path` (null: the start folder). Every such request
+ * counts, the same folder again too: only the panel knows whether it is there already or on
+ * its way elsewhere.
+ */
+export function movePanel(state: DirectoryFollowState, sessionId: string, path: string | null): void {
+    state.requestedPanelPath.set(sessionId, path);
+    state.panelMoves.set(sessionId, (state.panelMoves.get(sessionId) ?? 0) + 1);
+}
+
+/** The panel listed `path` on its own: remembered as where it starts again; it asks nothing. */
+export function panelListed(state: DirectoryFollowState, sessionId: string, path: string): void {
+    state.requestedPanelPath.set(sessionId, path);
+}
+
+export function panelRequestOf(state: DirectoryFollowState, sessionId: string): PanelRequest {
+    return {
+        path: state.requestedPanelPath.get(sessionId) ?? null,
+        serial: state.panelMoves.get(sessionId) ?? 0,
     };
 }
 
@@ -73,7 +99,7 @@ export function recordTerminalCwd(
     follow: boolean,
 ): void {
     state.terminalCwd.set(sessionId, folder);
-    if (follow) state.requestedPanelPath.set(sessionId, folder);
+    if (follow) movePanel(state, sessionId, folder);
 }
 
 export function recordOsc7Report(
@@ -123,7 +149,7 @@ function followTypedLine(
     switch (target.kind) {
         case "home":
             state.terminalCwd.delete(sessionId);
-            if (follow) state.requestedPanelPath.set(sessionId, null);
+            if (follow) movePanel(state, sessionId, null);
             return;
         case "absolute":
             recordTerminalCwd(state, sessionId, normalizeRemotePath(target.value), follow);
@@ -144,5 +170,5 @@ function followTypedLine(
 export function followSwitchedOn(state: DirectoryFollowState, sessionId: string | null): void {
     if (sessionId === null) return;
     const cwd = state.terminalCwd.get(sessionId);
-    if (cwd !== undefined) state.requestedPanelPath.set(sessionId, cwd);
+    if (cwd !== undefined) movePanel(state, sessionId, cwd);
 }

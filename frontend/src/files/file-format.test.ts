@@ -3,6 +3,7 @@ import {
     actionParentPath,
     clampMenuPosition,
     describeModePreview,
+    failureToast,
     fileEntryIcon,
     formatFileSize,
     formatModeOctal,
@@ -109,5 +110,20 @@ describe("helpers", () => {
         expect(actionParentPath(null, file, "/cur", "/last")).toBe("/cur");
         expect(actionParentPath(null, null, null, "/last")).toBe("/last");
         expect(actionParentPath(null, null, null, null)).toBe("/");
+    });
+});
+
+describe("failureToast", () => {
+    it.each([
+        ["新建文件夹", "新建远程文件夹失败：Permission denied", "新建文件夹失败：Permission denied"],
+        ["重命名", "重命名失败：No such file", "重命名失败：No such file"],
+        ["重命名", "目标名称已存在：/a/b", "重命名失败：目标名称已存在：/a/b"],
+        ["新建文件夹", "文件夹名称包含不支持的字符", "新建文件夹失败：文件夹名称包含不支持的字符"],
+        ["修改权限", "修改权限失败 /a：Permission denied", "修改权限失败：修改权限失败 /a：Permission denied"],
+        ["删除", "删除文件失败 /a：Permission denied", "删除失败：删除文件失败 /a：Permission denied"],
+        // Only a leading repeat goes; the same words later in the cause stay.
+        ["新建文件夹", "连接失败：新建远程文件夹失败：x", "新建文件夹失败：连接失败：新建远程文件夹失败：x"],
+    ])("%s with %j", (act, text, expected) => {
+        expect(failureToast(act, text)).toBe(expected);
     });
 });

@@ -109,3 +109,16 @@ export function actionParentPath(
 ): string {
     return given ?? (entry?.isDir ? entry.path : null) ?? current ?? lastPath ?? "/";
 }
+
+// The back end's own words for a failure the panel's prefix already names, said once.
+const SAME_FAILURE: Record<string, string> = {
+    新建文件夹: "新建远程文件夹失败：",
+    重命名: "重命名失败：",
+};
+
+/** "{act}失败：{text}", without the back end's repeat of the same words in front of the cause. */
+export function failureToast(act: string, text: string): string {
+    const repeat = SAME_FAILURE[act];
+    const cause = repeat !== undefined && text.startsWith(repeat) ? text.slice(repeat.length) : text;
+    return `${act}失败：${cause}`;
+}

@@ -4,14 +4,17 @@ import { useCallback, useRef, useState } from "react";
 import {
     emptyFollowState,
     followSwitchedOn,
+    panelListed,
+    panelRequestOf,
     recordOsc7Report,
     trackTypedInput,
     type DirectoryFollowState,
 } from "./directory-following";
+import type { PanelRequest } from "./panel-folder";
 
 export interface DirectoryFollowing {
     followTerminal: boolean;
-    requestedPathOf: (sessionId: string) => string | null;
+    panelRequestOf: (sessionId: string) => PanelRequest;
     isRealtime: (sessionId: string) => boolean;
     onTerminalInput: (sessionId: string, data: string) => void;
     onCwdReported: (sessionId: string, path: string) => void;
@@ -35,9 +38,9 @@ export function useDirectoryFollowing(options: {
 
     const mutate = useCallback((sessionId: string, change: (s: DirectoryFollowState) => void) => {
         const s = state.current;
-        const before = [s.requestedPanelPath.get(sessionId), s.requestedPanelPath.has(sessionId), s.realtimeSessions.has(sessionId)];
+        const before = [s.panelMoves.get(sessionId), s.realtimeSessions.has(sessionId)];
         change(s);
-        const after = [s.requestedPanelPath.get(sessionId), s.requestedPanelPath.has(sessionId), s.realtimeSessions.has(sessionId)];
+        const after = [s.panelMoves.get(sessionId), s.realtimeSessions.has(sessionId)];
         if (before.some((value, i) => value !== after[i])) setVersion((v) => v + 1);
     }, []);
 
@@ -54,7 +57,7 @@ export function useDirectoryFollowing(options: {
     );
     const onPathResolved = useCallback((sessionId: string, path: string) => {
         // The panel's own navigation: remembered for when it is recreated, no render needed.
-        state.current.requestedPanelPath.set(sessionId, path);
+        panelListed(state.current, sessionId, path);
     }, []);
     const onToggleFollow = useCallback(
         (shownSessionId: string | null) => {
@@ -69,7 +72,7 @@ export function useDirectoryFollowing(options: {
 
     return {
         followTerminal,
-        requestedPathOf: (sessionId) => state.current.requestedPanelPath.get(sessionId) ?? null,
+        panelRequestOf: (sessionId) => panelRequestOf(state.current, sessionId),
         isRealtime: (sessionId) => state.current.realtimeSessions.has(sessionId),
         onTerminalInput,
         onCwdReported,

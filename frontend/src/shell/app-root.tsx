@@ -267,7 +267,7 @@ export function AppRoot() {
                                 key={`${currentSession.id}:${currentConnection.id}`}
                                 connectionId={currentConnection.id}
                                 connectionName={currentConnection.name}
-                                requestedPath={following.requestedPathOf(currentSession.id)}
+                                request={following.panelRequestOf(currentSession.id)}
                                 followTerminal={following.followTerminal}
                                 realtimeFollow={following.isRealtime(currentSession.id)}
                                 onToggleFollow={() => following.onToggleFollow(currentSession.id)}

@@ -1,6 +1,6 @@
 // The bar above the workspace: tabs, new connection and home, synchronised input, the side
 // panel toggles, the theme button and settings.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState, type PointerEvent } from "react";
 import {
     Activity,
     Bot,
@@ -318,6 +318,13 @@ function TabItem(props: {
     );
 }
 
+/** Whether a pointer event lies on its element (a captured pointer's events come from anywhere). */
+function onElement(event: PointerEvent<HTMLElement>): boolean {
+    const box = event.currentTarget.getBoundingClientRect();
+    const { clientX: x, clientY: y } = event;
+    return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+}
+
 function ThemeButton(props: TabBarProps) {
     const [open, setOpen] = useState(false);
     const anchor = useRef<HTMLDivElement>(null);
@@ -352,11 +359,12 @@ function ThemeButton(props: TabBarProps) {
                 aria-haspopup="dialog"
                 aria-expanded={open}
                 onPointerDown={(event) => {
-                    // Held by the button until released: a pointer that strays off and back
-                    // still makes one press.
+                    // Held by the button until released: its moves off the button reach it.
                     if (event.button === 0) event.currentTarget.setPointerCapture(event.pointerId);
                     gesture.press(event.button, event.timeStamp);
                 }}
+                onPointerMove={(event) => gesture.pointerAt(onElement(event), event.buttons)}
+                onPointerLeave={(event) => gesture.pointerAt(onElement(event), event.buttons)}
                 onPointerUp={(event) => gesture.release(event.timeStamp)}
                 onPointerCancel={() => gesture.stop()}
                 onContextMenu={(event) => {

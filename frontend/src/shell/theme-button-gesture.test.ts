@@ -78,4 +78,21 @@ describe("ThemeButtonGesture", () => {
         gesture.stop();
         expect(gesture.click()).toBe(true);
     });
+
+    it.each([
+        // [what, reports while pressed ([on the button, held buttons]), opened, click acts]
+        ["a press that moves off the button before 480 ms opens nothing and is no click", [[false, 1]], 0, false],
+        ["a press that strays off and back is a plain click", [[false, 1], [true, 1]], 0, true],
+        ["moves on the button change nothing", [[true, 1], [true, 1]], 1, false],
+        ["a leave reported with no button held (the X pointer's) is not of this press", [[false, 0]], 1, false],
+        ["a right-button drag off it is not of this press either", [[false, 2]], 1, false],
+    ] as const)("%s", (_what, reports, expectedOpened, clickActs) => {
+        gesture.press(0, 0);
+        vi.advanceTimersByTime(100);
+        for (const [onButton, buttons] of reports) gesture.pointerAt(onButton, buttons);
+        vi.advanceTimersByTime(LONG_PRESS_MS);
+        gesture.release(100 + LONG_PRESS_MS);
+        expect(opened).toBe(expectedOpened);
+        expect(gesture.click()).toBe(clickActs);
+    });
 });

@@ -1,11 +1,13 @@
 // The theme button's gestures: a click toggles the theme, while a 480 ms press or a right click
-// opens the quick menu, and the click that ends a long press does nothing more.
+// opens the quick menu, and the click that ends a long press does nothing more. The button keeps
+// the pointer while pressed, so it hears of a pointer that moves off it through its moves.
 export const LONG_PRESS_MS = 480;
 
 export class ThemeButtonGesture {
     private timer: ReturnType<typeof setTimeout> | null = null;
     private pressedAt = 0;
     private ignoreNextClick = false;
+    private offButton = false;
 
     constructor(
         private readonly onOpenMenu: () => void,
@@ -18,6 +20,7 @@ export class ThemeButtonGesture {
         this.stop();
         this.pressedAt = at;
         this.ignoreNextClick = false;
+        this.offButton = false;
         this.timer = setTimeout(() => {
             this.timer = null;
             this.ignoreNextClick = true;
@@ -35,10 +38,25 @@ export class ThemeButtonGesture {
         if (held) {
             this.ignoreNextClick = true;
             this.onOpenMenu();
+        } else if (this.offButton) {
+            // Released off the button: no click, although the held pointer may still bring one.
+            this.ignoreNextClick = true;
         }
     }
 
-    /** Leave or cancel of the pointer, and the end of the button. */
+    /**
+     * Where the pointer is while pressed (a move or a leave; buttons: the event's held buttons).
+     * Off the button it stops the timer. A report with the primary button up is not of this
+     * press: WebKit at times reports a leave at the real X pointer's position, which holds no
+     * button while an automation client presses, and that must not end a long press.
+     */
+    pointerAt(onButton: boolean, buttons: number): void {
+        if ((buttons & 1) === 0) return;
+        this.offButton = !onButton;
+        if (!onButton) this.stop();
+    }
+
+    /** Cancel of the pointer, and the end of the button. */
     stop(): void {
         if (this.timer !== null) {
             clearTimeout(this.timer);
