@@ -1,6 +1,7 @@
 // The page's calls into the back end and the events back to the page.
 #include "shell/gtk_shell.h"
 
+#include "base/json_io.h"
 #include "base/log.h"
 #include "shell/bootstrap_script.h"
 #include "shell/main_thread.h"
@@ -224,15 +225,14 @@ void PageErrorLog::report(std::string_view text) {
 
 void PageEventSink::emit(std::string_view event, Json payload, std::function<void()> on_delivered) {
     Json item{{"event", std::string(event)}, {"payload", std::move(payload)}};
-    queue(item.dump(-1, ' ', false, Json::error_handler_t::replace), std::move(on_delivered),
-          false);
+    queue(write_json_line(item), std::move(on_delivered), false);
 }
 
 void PageEventSink::answer(const std::string &call_id, const Result<Json> &result) {
     Json item{{"reply", call_id}, {"answer", answer_of(result)}};
     // The batch ends with the answer: the caller's code after the call then runs before the
     // events that follow, as it would after a reply.
-    queue(item.dump(-1, ' ', false, Json::error_handler_t::replace), nullptr, true);
+    queue(write_json_line(item), nullptr, true);
 }
 
 bool PageEventSink::nothing_queued() {

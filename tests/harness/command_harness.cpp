@@ -5,6 +5,7 @@
 //   {"event": "<name>", "payload": {...}}
 // It exits once standard input has closed and every call has been answered.
 #include "ai/ai.h"
+#include "base/json_io.h"
 #include "harness/memory_secret_store.h"
 #include "lib/application.h"
 #include "lib/secret_store_choice.h"
@@ -23,7 +24,7 @@ using vaxel::Json;
 class Output {
 public:
     void line(const Json &value) {
-        std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        std::string text = vaxel::write_json_line(value);
         text.push_back('\n');
         std::lock_guard lock(m_mutex);
         std::fwrite(text.data(), 1, text.size(), stdout);

@@ -601,19 +601,17 @@ TEST(TerminalSession, DropbearSessionsStartedTogether) {
                                       std::nullopt, sshd->key("openssh_ed25519"));
     Result<Json> first = t.connect_accepting("db-0", id); // stores the host key
     ASSERT_TRUE(first.has_value()) << text_of(first);
-    // Dropbear drops a sixth connection of one address that has not logged in yet, so they
-    // start in groups of four.
-    constexpr int k_sessions = 12, k_group = 4;
-    for (int first = 1; first <= k_sessions; first += k_group) {
-        std::vector<std::pair<std::string, std::future<Result<Json>>>> started;
-        for (int i = first; i < first + k_group; ++i) {
-            std::string s = "db-" + std::to_string(i);
-            started.emplace_back(s, t.start_connect(s, id));
-        }
-        for (auto &[s, answer] : started) {
-            Result<Json> connected = answer.get();
-            EXPECT_TRUE(connected.has_value()) << s << ": " << text_of(connected);
-        }
+    // All at once, although Dropbear drops a sixth connection of one address that has not
+    // logged in yet.
+    constexpr int k_sessions = 12;
+    std::vector<std::pair<std::string, std::future<Result<Json>>>> started;
+    for (int i = 1; i <= k_sessions; ++i) {
+        std::string s = "db-" + std::to_string(i);
+        started.emplace_back(s, t.start_connect(s, id));
+    }
+    for (auto &[s, answer] : started) {
+        Result<Json> connected = answer.get();
+        EXPECT_TRUE(connected.has_value()) << s << ": " << text_of(connected);
     }
     for (int i = 0; i <= k_sessions; ++i) {
         std::string s = "db-" + std::to_string(i);
