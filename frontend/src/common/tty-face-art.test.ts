@@ -3,7 +3,7 @@ import { APP_ICON_MOODS } from "../bridge/bridge-types";
 import { FACES, faceDataUrl, faceSvg, posesOf } from "./tty-face-art";
 
 const TABLE = [
-    ["love", "心动", ">_♥", "#FF8FB0", 'to="translate(88 57) scale(1.16) translate(-88 -57)"', 1.1],
+    ["love", "心动", ">_♥", "#FF8FB0", 'to="matrix(1.16 0 0 1.16 -14.08 -9.12)"', 1.1],
     ["happy", "开心", ">_<", "#FF9E7A", 'to="translate(0 -4)"', 1.1],
     ["cat", "猫猫", ">ω<", "#8BE9C4", 'attributeName="opacity" to="0.15"', 1.4],
     ["wink", "眨眼", ">_•", "#FFD36E", 'attributeName="opacity" to="0"', 2.4],
@@ -73,9 +73,9 @@ describe("the face images", () => {
         ["idle", "opacity", 1200, []],
         ["cat", "opacity", 800, ["0.15"]],
         ["love", "transform", 50, []],
-        ["love", "transform", 300, ["translate(88 57) scale(1.16) translate(-88 -57)"]],
+        ["love", "transform", 300, ["matrix(1.16 0 0 1.16 -14.08 -9.12)"]],
         ["love", "transform", 550, []],
-        ["love", "transform", 800, ["translate(88 57) scale(1.1) translate(-88 -57)"]],
+        ["love", "transform", 800, ["matrix(1.1 0 0 1.1 -8.8 -5.7)"]],
         ["happy", "transform", 550, ["translate(0 -4)"]],
         ["happy", "transform", 1050, []],
         ["wow", "r", 950, ["13"]],

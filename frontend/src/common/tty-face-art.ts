@@ -160,8 +160,12 @@ function attributeOf(animation: FaceAnimation, value: Value): [string, string] {
             return ["transform", `translate(${(value as Point).join(" ")})`];
         case "rotate":
             return ["transform", `rotate(${value} ${x} ${y})`];
-        case "scale":
-            return ["transform", `translate(${x} ${y}) scale(${value}) translate(${-x} ${-y})`];
+        case "scale": {
+            // One matrix about the origin: WebKit's <set> drops a list of several transforms.
+            const k = value as number;
+            const move = (c: number) => +((1 - k) * c).toFixed(3);
+            return ["transform", `matrix(${k} 0 0 ${k} ${move(x)} ${move(y)})`];
+        }
     }
 }
 
