@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { APP_ICON_MOODS } from "../bridge/bridge-types";
-import { FACES, faceDataUrl, faceSvg, posesOf } from "./tty-face-art";
+import { FACES, faceDataUrl, faceSvg, posesOf, type FaceMood } from "./tty-face-art";
 
 const TABLE = [
     ["love", "心动", ">_♥", "#FF8FB0", 'to="matrix(1.16 0 0 1.16 -14.08 -9.12)"', 1.1],
@@ -10,7 +10,7 @@ const TABLE = [
     ["wow", "惊讶", ">_○", "#7FB8FF", 'attributeName="r" to="13"', 1.9],
     ["idle", "待机", ">_", "#FFF6E9", 'attributeName="opacity" to="0.1"', 1.3],
     ["confused", "困惑", ">_?", "#B9A8FF", 'to="rotate(5 60 60)"', 2.2],
-    ["sleepy", "犯困", ">_-", "#A9B4E0", 'to="translate(0 -6)"', 2.4],
+    ["sleepy", "犯困", ">_-", "#A9B4E0", 'to="translate(0 -3.5)"', 2.4],
     ["error", "报错", ">_×", "#FF7A7A", 'to="translate(-2.2 0)"', 2.4],
 ] as const;
 
@@ -70,24 +70,34 @@ describe("the face images", () => {
     it.each([
         ["idle", "opacity", 200, []],
         ["idle", "opacity", 700, ["0.1"]],
-        ["idle", "opacity", 1200, []],
+        ["idle", "opacity", 400, []],
+        ["idle", "opacity", 1200, ["0.1"]],
         ["cat", "opacity", 800, ["0.15"]],
         ["love", "transform", 50, []],
         ["love", "transform", 300, ["matrix(1.16 0 0 1.16 -14.08 -9.12)"]],
         ["love", "transform", 550, []],
-        ["love", "transform", 800, ["matrix(1.1 0 0 1.1 -8.8 -5.7)"]],
+        ["love", "transform", 900, ["matrix(1.1 0 0 1.1 -8.8 -5.7)"]],
         ["happy", "transform", 550, ["translate(0 -4)"]],
-        ["happy", "transform", 1050, []],
+        ["happy", "transform", 300, []],
+        ["happy", "transform", 1050, ["translate(0 -4)"]],
         ["wow", "r", 950, ["13"]],
         ["confused", "transform", 50, ["rotate(-5 60 60)"]],
         ["confused", "transform", 1100, ["rotate(5 60 60)"]],
         // The eye closes into the lid and opens again.
         ["wink", "opacity", 500, []],
         ["wink", "opacity", 1200, ["0", "1"]],
-        ["error", "transform", 250, ["translate(-2.2 0)"]],
+        ["error", "transform", 200, ["translate(2.2 0)"]],
+        ["error", "transform", 350, ["translate(-2.2 0)"]],
         ["error", "transform", 1500, []],
     ] as const)("%s shows %s at %i ms: %j", (mood, name, ms, shown) => {
         expect(shownAt(faceSvg(mood, true), name, ms)).toEqual(shown);
+    });
+
+    // Faces of one period change at the same moments, so they cost one repaint, not two.
+    it("change the love and happy faces together", () => {
+        const changes = (mood: FaceMood) => new Set(chainsOf(faceSvg(mood, true)).flatMap((c) => [c.begin, c.begin + c.dur].map((t) => (t + 1100) % 1100)));
+        const love = changes("love");
+        for (const t of changes("happy")) expect(love.has(t)).toBe(true);
     });
 
     it("rise the sleepy face's two marks half a period apart", () => {

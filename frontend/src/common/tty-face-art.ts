@@ -112,7 +112,7 @@ export interface Pose {
 }
 
 /** The animation as held poses over one period: its key values, with long moving stretches cut
- * into steps; each sample is held from halfway after the one before to halfway to the next. */
+ * into steps. Poses change on the key times, so faces of one period change together. */
 export function posesOf(animation: FaceAnimation): Pose[] {
     const { values, dur } = animation;
     const keys = animation.keyTimes ?? values.map((_, i) => i / (values.length - 1));
@@ -126,10 +126,10 @@ export function posesOf(animation: FaceAnimation): Pose[] {
     }
     const period = Math.round(dur * 1000);
     const poses: Pose[] = [];
-    samples.forEach((sample, i) => {
-        const edge = (t: number) => Math.round(t * 1000);
-        const from = i === 0 ? 0 : edge((samples[i - 1].t + sample.t) / 2);
-        const to = i === samples.length - 1 ? period : edge((sample.t + samples[i + 1].t) / 2);
+    // Each sample is held until the next one; the last (the period's end) is the first again.
+    samples.slice(0, -1).forEach((sample, i) => {
+        const from = Math.round(sample.t * 1000);
+        const to = Math.round(samples[i + 1].t * 1000);
         const last = poses[poses.length - 1];
         if (last && same(last.value, sample.value)) last.to = to;
         else if (to > from) poses.push({ from, to, value: sample.value });
