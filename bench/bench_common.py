@@ -130,8 +130,9 @@ class Harness:
 
     def open_session(self, env, session_id="bench"):
         """Saves a password connection, connects and accepts the host key; waits for the prompt."""
+        self.connection_id = self.connection(env, int(env["PORT"]))
         connect_id = self.send("ssh_connect", {"sessionId": session_id,
-                                               "connectionId": self.connection(env, int(env["PORT"])),
+                                               "connectionId": self.connection_id,
                                                "cols": 120, "rows": 40})
         self.wait(lambda m: m.get("event") == "ssh-host-key")
         self.call("ssh_host_key_response", {"sessionId": session_id, "accept": True})
@@ -141,6 +142,29 @@ class Harness:
             fixture_reset(answer["error"])
         self.settle()
         return session_id
+
+    def open_sessions(self, env, count):
+        """`count` sessions of one saved connection, all connected at once after the first has
+        confirmed the host key; returns their ids."""
+        first = self.open_session(env, "flood-0")
+        calls = {self.send("ssh_connect", {"sessionId": f"flood-{i}",
+                                           "connectionId": self.connection_id,
+                                           "cols": 120, "rows": 40}): i
+                 for i in range(1, count)}
+        deadline = time.monotonic() + 60
+        while calls and time.monotonic() < deadline:
+            # Every line of a read counts: several answers may come in one.
+            for line in self.raw_lines(0.2):
+                answer = json.loads(line)
+                if answer.get("id") not in calls:
+                    continue
+                if not answer["ok"]:
+                    fixture_reset(f"session {calls[answer['id']]}: {answer['error']}")
+                del calls[answer["id"]]
+        if calls:
+            raise TimeoutError(f"{len(calls)} sessions did not connect in time")
+        self.settle()
+        return [first] + [f"flood-{i}" for i in range(1, count)]
 
     def settle(self, quiet=0.5):
         """Reads until no output has come for `quiet` seconds."""

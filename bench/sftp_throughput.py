@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """SFTP download and upload throughput and peak memory of the file service through the command
-harness, side by side with OpenSSH's own sftp client on the same sshd and cipher: on loopback
-and through a relay that delays each direction by 25 ms (50 ms of round-trip delay). Prints
-figures only. Usage: sftp_throughput.py <sshd fixture state folder> [--mb 1024] [--slow-mb N]"""
+harness, side by side with OpenSSH's own sftp client against the same server and cipher, for
+each SFTP server of the fixture (OpenSSH's sshd and sftp-server, Dropbear running sftp-server,
+asyncssh): on loopback and through a relay that delays each direction by 25 ms (50 ms of
+round-trip delay). Prints figures only.
+Usage: sftp_throughput.py <sshd fixture state folder> [--mb 1024] [--slow-mb N]
+                          [--servers openssh,dropbear,asyncssh]"""
 
 import argparse
 import hashlib
@@ -21,21 +24,18 @@ FILES = "/tmp/vaxel-bench-sftp"
 
 
 class FileHarness(Harness):
-    """The harness with the fixture's host key already confirmed for the given ports."""
+    """The harness with the server's host key already confirmed for its port."""
 
-    def __init__(self, state, ports):
-        self.state, self.ports = state, ports
+    def __init__(self, port, key):
+        self.port, self.key = port, key
         super().__init__()
 
     def prepare_home(self):
-        state, ports = self.state, self.ports
-        key = " ".join(open(os.path.join(state, "hostkeys", "ssh_host_ed25519_key.pub"))
-                       .read().split()[:2])
         folder = os.path.join(self.home, "vod.ezuvodez.avoriru")
         os.makedirs(folder)
-        hosts = {f"[127.0.0.1]:{p}": {"host": "127.0.0.1", "port": p, "algorithm": "ssh-ed25519",
-                                      "fingerprint": "SHA256:bench", "publicKey": key,
-                                      "addedAt": 1} for p in ports}
+        hosts = {f"[127.0.0.1]:{self.port}": {
+            "host": "127.0.0.1", "port": self.port, "algorithm": self.key.split()[0],
+            "fingerprint": "SHA256:bench", "publicKey": self.key, "addedAt": 1}}
         with open(os.path.join(folder, "known_hosts.json"), "w") as f:
             json.dump(hosts, f, indent=2)
 
@@ -48,7 +48,7 @@ class FileHarness(Harness):
 
 
 def start_relay(port, delay_ms, work):
-    port_file = os.path.join(work, f"relay-{delay_ms}.port")
+    port_file = os.path.join(work, f"relay-{port}-{delay_ms}.port")
     proc = subprocess.Popen([sys.executable, os.path.join(ROOT, "tests", "fixtures", "tcp_relay.py"),
                              str(port), port_file, "--delay-ms", str(delay_ms)])
     deadline = time.monotonic() + 10
@@ -82,9 +82,27 @@ def digest(path):
     return h.hexdigest()
 
 
-def ours(state, env, port, direction, source, local_dir, parts):
+def servers(state, env, wanted):
+    """(name, port, host key) of each SFTP server of the fixture that runs here."""
+    def key_file(path):
+        return " ".join(open(path).read().split()[:2])
+    found = [("OpenSSH", int(env["PORT"]),
+              key_file(os.path.join(state, "hostkeys", "ssh_host_ed25519_key.pub")))]
+    if env.get("DROPBEAR_PORT"):
+        public = subprocess.run(["dropbearkey", "-y", "-f",
+                                 os.path.join(state, "hostkeys", "dropbear_ed25519")],
+                                capture_output=True, text=True).stdout
+        line = next(l for l in public.splitlines() if l.startswith("ssh-"))
+        found.append(("Dropbear", int(env["DROPBEAR_PORT"]), " ".join(line.split()[:2])))
+    if env.get("ASYNCSSH_PORT"):
+        found.append(("asyncssh", int(env["ASYNCSSH_PORT"]),
+                      "ssh-ed25519 " + env["ASYNCSSH_HOST_KEY"]))
+    return [s for s in found if s[0].lower() in wanted]
+
+
+def ours(key, env, port, direction, source, local_dir, parts):
     """Seconds and peak RSS (MB) of one transfer through a fresh harness; the copies made."""
-    harness = FileHarness(state, [port])
+    harness = FileHarness(port, key)
     try:
         conn = harness.connection(env, port)
         start = time.monotonic()
@@ -108,7 +126,8 @@ def ours(state, env, port, direction, source, local_dir, parts):
 
 
 def remote_folder(env, name):
-    path = os.path.join(FILES, name)
+    # Per run: another run of the benchmark may use the shared folder at the same time.
+    path = os.path.join(FILES, f"{name}-{os.getpid()}")
     subprocess.run(["rm", "-rf", path])
     os.makedirs(path)
     user = pwd.getpwnam(env["USER"])
@@ -144,48 +163,59 @@ def main():
     parser.add_argument("state")
     parser.add_argument("--mb", type=int, default=1024)
     parser.add_argument("--slow-mb", type=int, default=1024)
+    parser.add_argument("--servers", default="openssh,dropbear,asyncssh")
     args = parser.parse_args()
     env = fixture_env(args.state)
     work = tempfile.mkdtemp(prefix="vaxel-bench-sftp-")
-    relay, relay_port = start_relay(int(env["PORT"]), 25, work)
     rows = []
+    relays = []
     try:
-        for label, port, mb in (("loopback", int(env["PORT"]), args.mb),
-                                ("50 ms RTT", relay_port, args.slow_mb)):
-            source = test_files(env, mb)
-            local_dir = tempfile.mkdtemp(prefix="vaxel-bench-local-", dir="/tmp")
-            part_mb = min(mb, 128)
-            parts = []
-            with open(source, "rb") as f:
-                for i in range(max(1, mb // part_mb)):
-                    parts.append(os.path.join(local_dir, f"part-{i}"))
-                    with open(parts[-1], "wb") as out:
-                        out.write(f.read(part_mb << 20))
-            for direction in ("download", "upload"):
-                figures = {}
-                for name, run in (("vaxel", ours), ("OpenSSH sftp", theirs)):
-                    if name == "vaxel":
-                        elapsed, rss, copies = run(args.state, env, port, direction, source,
-                                                   local_dir, parts)
-                    else:
-                        elapsed, rss, copies = run(env, port, direction, source, local_dir, parts)
-                    ok = all(digest(a) == digest(b) for a, b in copies)
-                    for _, copy in copies:
-                        os.unlink(copy)
-                    figures[name] = (mb / elapsed, rss, ok)
-                ratio = figures["vaxel"][0] / figures["OpenSSH sftp"][0]
-                what = f"{mb} MiB" if direction == "download" else f"{len(parts)} x {part_mb} MiB"
-                for name, (speed, rss, ok) in figures.items():
-                    rows.append([f"{label} {direction} {what}", name, f"{speed:.1f}",
-                                 f"{rss:.0f}", "yes" if ok else "NO",
-                                 f"{ratio:.2f}x" if name == "vaxel" else ""])
-            subprocess.run(["rm", "-rf", local_dir])
+        for server, server_port, key in servers(args.state, env, args.servers.split(",")):
+            relay, relay_port = start_relay(server_port, 25, work)
+            relays.append(relay)
+            for label, port, mb in (("loopback", server_port, args.mb),
+                                    ("50 ms RTT", relay_port, args.slow_mb)):
+                rows += measure(f"{server} {label}", key, env, port, mb)
     finally:
-        relay.terminate()
-        relay.wait()
-        subprocess.run(["rm", "-rf", work])
+        for relay in relays:
+            relay.terminate()
+            relay.wait()
+        subprocess.run(["rm", "-rf", work, *(os.path.join(FILES, f"{name}-{os.getpid()}")
+                                             for name in ("ours", "theirs"))])
     table("SFTP transfers (MiB/s; peak RSS of the harness or of sftp, MB)",
-          ["case", "client", "MiB/s", "peak MB", "SHA-256", "vs OpenSSH"], rows)
+          ["case", "client", "MiB/s", "peak MB", "SHA-256", "vs OpenSSH sftp"], rows)
+
+
+def measure(label, key, env, port, mb):
+    """Rows of one server and link: each direction with both clients."""
+    rows = []
+    source = test_files(env, mb)
+    local_dir = tempfile.mkdtemp(prefix="vaxel-bench-local-", dir="/tmp")
+    part_mb = min(mb, 128)
+    parts = []
+    with open(source, "rb") as f:
+        for i in range(max(1, mb // part_mb)):
+            parts.append(os.path.join(local_dir, f"part-{i}"))
+            with open(parts[-1], "wb") as out:
+                out.write(f.read(part_mb << 20))
+    for direction in ("download", "upload"):
+        figures = {}
+        for name in ("vaxel", "OpenSSH sftp"):
+            if name == "vaxel":
+                elapsed, rss, copies = ours(key, env, port, direction, source, local_dir, parts)
+            else:
+                elapsed, rss, copies = theirs(env, port, direction, source, local_dir, parts)
+            ok = all(digest(a) == digest(b) for a, b in copies)
+            for _, copy in copies:
+                os.unlink(copy)
+            figures[name] = (mb / elapsed, rss, ok)
+        ratio = figures["vaxel"][0] / figures["OpenSSH sftp"][0]
+        what = f"{mb} MiB" if direction == "download" else f"{len(parts)} x {part_mb} MiB"
+        for name, (speed, rss, ok) in figures.items():
+            rows.append([f"{label} {direction} {what}", name, f"{speed:.1f}", f"{rss:.0f}",
+                         "yes" if ok else "NO", f"{ratio:.2f}x" if name == "vaxel" else ""])
+    subprocess.run(["rm", "-rf", local_dir])
+    return rows
 
 
 if __name__ == "__main__":

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Terminal output throughput and keystroke echo time of a session through the command
 harness, side by side with OpenSSH's client on the same sshd. Prints figures only.
-Usage: ssh_throughput.py <sshd fixture state folder> [--mb 200] [--runs 3] [--samples 200]"""
+Also ten sessions flooding at once (`seq`) with markers typed into them meanwhile: aggregate
+throughput and the markers' echo times, against ten `ssh -tt` at once.
+Usage: ssh_throughput.py <sshd fixture state folder> [--mb 200] [--runs 3] [--samples 200]
+       [--floods 10] [--flood-lines 10000000] [--markers 60] [--only-floods]"""
 
 import argparse
 import binascii
@@ -105,16 +108,190 @@ def openssh_echo(env, samples):
     return times
 
 
+FLOOD_COMMAND = "seq 1 {}; echo FLOOD-END-$((6*7))\r"
+FLOOD_END = b"FLOOD-END-42"
+EVENT_DATA = b'{"event":"ssh-data","payload":{"sessionId":"'
+MARKER_GAP = 0.1  # seconds between two typed markers, round the sessions
+ECHO_LIMIT = 15   # seconds a marker may take before it counts as lost
+
+
+def flood_bytes(count):
+    """What `seq 1 count` puts through a pseudo-terminal."""
+    digits = sum(d * (min(count, 10 ** d - 1) - 10 ** (d - 1) + 1)
+                 for d in range(1, len(str(count)) + 1))
+    return digits + 2 * count
+
+
+class Markers:
+    """Markers typed into flooding sessions and the time until the terminal driver's echo of
+    each came back in that session's output."""
+
+    def __init__(self, sessions, count, start):
+        self.plan = [(start + 0.3 + k * MARKER_GAP, sessions[k % len(sessions)],
+                      f"#mk{k:03d}#".encode()) for k in range(count)]
+        self.sent = {s: {} for s in sessions}  # session -> marker -> time typed
+        self.echo_ms = []
+        self.tails = {s: b"" for s in sessions}
+        self.last_typed = start
+
+    def due(self, now, flooding):
+        """The markers to type now; one for a session whose flood has ended is left out."""
+        while self.plan and self.plan[0][0] <= now:
+            _, session, marker = self.plan.pop(0)
+            if not flooding(session):
+                continue
+            self.sent[session][marker] = now
+            self.last_typed = now
+            yield session, marker
+
+    def wait(self, now):
+        return max(0.0, min(self.plan[0][0] - now, 0.05)) if self.plan else 0.05
+
+    def seen(self, session, data, now):
+        """Notes the echoes in `data`; true when it holds the end of the flood. Only the seam
+        with the chunk before is copied: the reader must stay faster than both clients."""
+        tail = self.tails[session]
+        seam = tail + data[:32]
+        self.tails[session] = (tail + data)[-32:] if len(data) < 32 else data[-32:]
+
+        def has(needle):
+            return needle in seam or needle in data
+
+        for marker in [m for m in self.sent[session] if has(m)]:
+            self.echo_ms.append((now - self.sent[session].pop(marker)) * 1000)
+        return has(FLOOD_END)
+
+    def done(self, now):
+        waiting = any(self.sent.values())
+        return not self.plan and (not waiting or now > self.last_typed + ECHO_LIMIT)
+
+
+class DataReader:
+    """The "ssh-data" events of the harness's output, decoded straight out of the read buffer;
+    other lines are skipped."""
+
+    def __init__(self, fd):
+        self.fd = fd
+        self.pending = bytearray()
+
+    def data(self, timeout):
+        if not select.select([self.fd], [], [], timeout)[0]:
+            return
+        chunk = os.read(self.fd, 1 << 22)
+        if not chunk:
+            raise RuntimeError("the command harness ended")
+        self.pending += chunk
+        view, pos = memoryview(self.pending), 0
+        while (end := self.pending.find(b"\n", pos)) >= 0:
+            if self.pending.startswith(EVENT_DATA, pos):
+                cut = self.pending.find(b'","data":"', pos, end)
+                session = bytes(view[pos + len(EVENT_DATA):cut]).decode()
+                yield session, binascii.a2b_base64(view[cut + 10:end - 3])
+            pos = end + 1
+        view.release()
+        del self.pending[:pos]
+
+
+def harness_floods(harness, sessions, count, markers):
+    """Bytes, seconds and echo times of `seq` in every session at once."""
+    start = time.monotonic()
+    for s in sessions:
+        harness.send("ssh_write", {"sessionId": s, "data": FLOOD_COMMAND.format(count)})
+    typed = Markers(sessions, markers, start)
+    reader = DataReader(harness.fd)
+    received, ended, last = 0, set(), start
+    while len(ended) < len(sessions) or not typed.done(time.monotonic()):
+        if time.monotonic() > start + 600:
+            break
+        for s, marker in typed.due(time.monotonic(), lambda s: s not in ended):
+            harness.send("ssh_write", {"sessionId": s, "data": marker.decode()})
+        for session, data in reader.data(typed.wait(time.monotonic())):
+            received += len(data)
+            if typed.seen(session, data, time.monotonic()) and session not in ended:
+                ended.add(session)
+                last = time.monotonic()
+    harness.settle()
+    return received, last - start, typed
+
+
+def openssh_floods(env, sessions, count, markers):
+    """The same with one `ssh -tt host seq` per session."""
+    start = time.monotonic()
+    procs = {s: subprocess.Popen(ssh_command(env, "seq", "1", str(count), ";", "echo",
+                                             "FLOOD-END-$((6*7))"),
+                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
+             for s in sessions}
+    by_fd = {p.stdout.fileno(): s for s, p in procs.items()}
+    typed = Markers(sessions, markers, start)
+    received, last = 0, start
+    while by_fd or not typed.done(time.monotonic()):
+        for s, marker in typed.due(time.monotonic(), lambda s: s in by_fd.values()):
+            procs[s].stdin.write(marker)
+        ready = select.select(list(by_fd), [], [], typed.wait(time.monotonic()))[0]
+        now = time.monotonic()
+        for fd in ready:
+            data = os.read(fd, 1 << 20)
+            if not data:
+                del by_fd[fd]
+                last = now
+                continue
+            received += len(data)
+            typed.seen(by_fd[fd], data, now)
+    for p in procs.values():
+        p.stdin.close()
+        p.wait()
+    return received, last - start, typed
+
+
+def report_floods(sessions, count, ours, theirs):
+    rows = []
+    for name, (received, seconds, typed) in [("vaxel (harness)", ours), ("OpenSSH ssh -tt", theirs)]:
+        echo = typed.echo_ms or [float("nan")]
+        rows.append([name, f"{received / 1e6:.0f}", f"{seconds:.1f}",
+                     f"{received / seconds / 1e6:.0f}",
+                     f"{len(typed.echo_ms)}/{len(typed.echo_ms) + sum(map(len, typed.sent.values()))}",
+                     f"{percentile(echo, 0.5):.1f}", f"{percentile(echo, 0.95):.1f}",
+                     f"{max(echo):.1f}"])
+    table(f"{sessions} floods at once: seq 1 {count} in each ({sessions * flood_bytes(count) / 1e6:.0f}"
+          f" MB through the ptys), markers typed meanwhile",
+          ["client", "MB", "s", "MB/s", "echoed", "echo median ms", "p95", "max"], rows)
+    ratio = (ours[0] / ours[1]) / (theirs[0] / theirs[1])
+    print(f"  aggregate throughput {ratio:.2f}x ten ssh -tt (goal >= 1.00x): "
+          f"{'met' if ratio >= 1.0 else 'MISSED'}")
+    lost = sum(map(len, ours[2].sent.values()))
+    print(f"  markers not echoed within {ECHO_LIMIT} s: {lost} (goal 0): "
+          f"{'met' if lost == 0 else 'MISSED'}")
+    if ours[2].echo_ms and theirs[2].echo_ms:
+        p95 = percentile(ours[2].echo_ms, 0.95) / percentile(theirs[2].echo_ms, 0.95)
+        print(f"  echo p95 {p95:.2f}x ssh -tt's (goal <= 1.00x): {'met' if p95 <= 1.0 else 'MISSED'}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("state")
     parser.add_argument("--mb", type=int, default=200)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--samples", type=int, default=200)
+    parser.add_argument("--floods", type=int, default=10, help="sessions flooding at once; 0: none")
+    parser.add_argument("--flood-lines", type=int, default=10_000_000)
+    parser.add_argument("--markers", type=int, default=60)
+    parser.add_argument("--only-floods", action="store_true")
     args = parser.parse_args()
     env = fixture_env(args.state)
     path = test_file(f"cat-{args.mb:03d}m.txt", args.mb * 1_000_000 // LINE_BYTES)
     expected = pty_bytes(path)
+
+    if args.floods:
+        harness = Harness()
+        try:
+            sessions = harness.open_sessions(env, args.floods)
+            ours = harness_floods(harness, sessions, args.flood_lines, args.markers)
+        finally:
+            harness.close()
+        theirs = openssh_floods(env, sessions, args.flood_lines, args.markers)
+        report_floods(args.floods, args.flood_lines, ours, theirs)
+    if args.only_floods:
+        return
 
     harness = Harness()
     try:

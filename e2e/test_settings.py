@@ -452,7 +452,7 @@ class ReducedMotion(unittest.TestCase):
             faces = app.script_async(
                 "const faces = [...document.querySelectorAll('img.tty-face')];"
                 "const svgs = await Promise.all(faces.map(async f => (await fetch(f.src)).text()));"
-                "return faces.map((f, i) => [f.dataset.motion, /<animate/.test(svgs[i])]);")
+                "return faces.map((f, i) => [f.dataset.motion, /<set\\b/.test(svgs[i])]);")
             self.assertGreaterEqual(len(faces), 10)
             self.assertEqual({tuple(f) for f in faces}, {("still", False)})
             duration = app.script("return getComputedStyle(document.querySelector('.settings-modal')).animationDuration;")
@@ -496,7 +496,7 @@ def sidebar_face(app):
     """The sidebar brand's face: its motion and whether its picture animates."""
     return app.script_async(
         "const f = document.querySelector('.sidebar img.tty-face');"
-        "return [f.dataset.motion, /<animate/.test(await (await fetch(f.src)).text())];")
+        "return [f.dataset.motion, /<set\\b/.test(await (await fetch(f.src)).text())];")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -184,7 +184,11 @@ class FilePanel(SshdTestCase):
 
         # A folder that cannot be made says why once, from the row and from the dialog; the
         # dialog's own line keeps the back end's whole text.
-        run(app, self.session, "chmod 555 sub")
+        # The prompt after the command reports the folder again; a click made before that report
+        # would be followed by a move back to it.
+        run(app, self.session, f"chmod 555 sub; echo chmod-{self.mark}")
+        wait_output(app, self.session, rf"^chmod-{self.mark}$")
+        wait_prompt(app, self.session)
         app.click(app.find(entry("sub") + " .file-entry-main"))
         wait_path(app, self.folder + "/sub")
         try:

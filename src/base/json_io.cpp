@@ -173,6 +173,62 @@ Result<std::string> write_json_pretty(const Json &value) {
     }
 }
 
+namespace {
+
+// Without an early exit the compiler checks many bytes at a time.
+bool needs_no_escape(std::string_view text) {
+    bool escape = false;
+    for (char byte : text) {
+        auto c = static_cast<unsigned char>(byte);
+        escape |= (c < 0x20) | (c >= 0x7f) | (c == '"') | (c == '\\');
+    }
+    return !escape;
+}
+
+void append_string(std::string_view text, std::string &out) {
+    if (needs_no_escape(text)) {
+        out.push_back('"');
+        out.append(text);
+        out.push_back('"');
+    } else {
+        out.append(Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+}
+
+void append_line(const Json &value, std::string &out) {
+    if (value.is_string()) {
+        append_string(value.get_ref<const std::string &>(), out);
+    } else if (value.is_object()) {
+        out.push_back('{');
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (it != value.begin())
+                out.push_back(',');
+            append_string(it.key(), out);
+            out.push_back(':');
+            append_line(it.value(), out);
+        }
+        out.push_back('}');
+    } else if (value.is_array()) {
+        out.push_back('[');
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (it != value.begin())
+                out.push_back(',');
+            append_line(*it, out);
+        }
+        out.push_back(']');
+    } else {
+        out.append(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+}
+
+} // namespace
+
+std::string write_json_line(const Json &value) {
+    std::string out;
+    append_line(value, out);
+    return out;
+}
+
 const Json *json_member(const Json &object, std::string_view key) {
     if (!object.is_object())
         return nullptr;

@@ -28,6 +28,11 @@ Result<Json> parse_json_strict(std::string_view text,
 // feed. Fails only on text that is not valid UTF-8; the error is the writer's message.
 Result<std::string> write_json_pretty(const Json &value);
 
+// One line, exactly as the library's compact writer makes it (invalid UTF-8 replaced), but a
+// string that needs no escape, such as base64, is copied as it is: the writer's pass over
+// every byte costs more than the rest of a terminal flood's way to the page.
+std::string write_json_line(const Json &value);
+
 // The member `key` of `object`; nullptr when it is absent or `object` is no object.
 const Json *json_member(const Json &object, std::string_view key);
 

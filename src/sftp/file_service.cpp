@@ -64,10 +64,14 @@ Result<FileServiceSession> open_sftp_session(AppHandle &app, std::string_view co
 
 void close_sftp_session(FileServiceSession session) {
     // The channel goes first: the disconnect frees the session's channels itself.
+    bool dead = session.sftp && session.sftp->timed_out();
     if (session.sftp)
         session.sftp->close();
     session.sftp.reset();
-    session.ssh.disconnect();
+    // A server that let a request time out gets no disconnect either: dropping the session
+    // closes the socket without sending anything.
+    if (!dead)
+        session.ssh.disconnect();
 }
 
 } // namespace vaxel

@@ -9,9 +9,10 @@ namespace vaxel {
 
 namespace {
 
-// One read asks for this much: libssh grows the channel's receive window to the count a read
-// asks for, and keeps it near 1.28 MB otherwise, which would cap a transfer on a slow link.
-constexpr std::uint32_t k_read_count = 4 * 1024 * 1024;
+// The channel's receive window. libssh keeps it near 1.28 MB, which would cap a transfer on a
+// slow link, unless a read asks for more than is buffered and open: then it tops the window up
+// to the count asked for.
+constexpr std::uint32_t k_receive_window = 4 * 1024 * 1024;
 // The most one write call hands to libssh; the rest waits for the next pump.
 constexpr std::size_t k_write_slice = 1024 * 1024;
 // What a data reply may carry within the message cap.
@@ -43,7 +44,10 @@ SftpClient::SftpClient(ssh_session session, SshChannel channel, CancelSignal can
     : m_session(session), m_channel(std::move(channel)), m_cancel(std::move(cancel)) {}
 
 SftpClient::~SftpClient() {
-    // Only a failed start or command drops a client unclosed: nothing is waited for then.
+    // Only a failed start or command drops a client unclosed: nothing is waited for then, and
+    // after a time-out nothing is sent either.
+    if (m_timed_out)
+        m_channel.release();
     m_channel.reset();
 }
 
@@ -94,12 +98,19 @@ bool SftpClient::has_extension(std::string_view name) const {
 void SftpClient::close(std::chrono::milliseconds wait) {
     if (!m_channel.get())
         return;
+    if (m_timed_out) {
+        // Freeing the channel would send its close; ssh_free frees it without a word.
+        m_channel.release();
+        return;
+    }
     // The server's sftp-server ends on our end of file and closes its side first.
     finish_channel(m_session, m_channel.get(), deadline_after(wait), m_cancel);
     m_channel.reset();
 }
 
 Result<void> SftpClient::send(std::uint32_t id, std::string packet) {
+    if (m_timed_out)
+        return error(std::string(sftp_text::k_request_timeout));
     if (!m_channel.get())
         return error(std::string(sftp_text::k_channel_closed));
     m_in_flight[id] = SteadyClock::now() + m_request_timeout;
@@ -143,11 +154,21 @@ Result<bool> SftpClient::flush_out() {
 
 Result<bool> SftpClient::read_in() {
     if (m_read_buffer.empty())
-        m_read_buffer.resize(k_read_count);
-    // A non-blocking read (time-out 0) of a large count, so that the window grows.
+        m_read_buffer.resize(k_receive_window);
+    // A non-blocking read (time-out 0). NOTE: a read that asks for the whole window tops it up
+    // at once, so it asks for that only once half the window has been read since the last top-up,
+    // and otherwise for no more than is buffered and open (which adjusts nothing). A top-up after
+    // every read sends the server a small window adjustment for each reply; asyncssh then cuts
+    // what it has queued into small pieces and its downloads crawl.
     auto read_out = [this] {
-        return ssh_channel_read_timeout(m_channel.get(), m_read_buffer.data(),
-                                        std::uint32_t(m_read_buffer.size()), 0, 0);
+        bool top_up = m_read_since_top_up >= k_receive_window / 2;
+        std::uint32_t count = top_up ? k_receive_window : k_receive_window - m_read_since_top_up;
+        int n = ssh_channel_read_timeout(m_channel.get(), m_read_buffer.data(), count, 0, 0);
+        if (top_up)
+            m_read_since_top_up = 0;
+        if (n > 0)
+            m_read_since_top_up += std::uint32_t(n);
+        return n;
     };
     int n = read_out();
     if (n == 0) {
@@ -217,12 +238,18 @@ Result<SftpMessage> SftpClient::take(const std::function<bool(const SftpMessage 
             m_arrived.erase(found);
             return message;
         }
-        if (!TRY(pump(deadline)))
+        if (m_timed_out)
+            return error(std::string(sftp_text::k_request_timeout));
+        if (!TRY(pump(deadline))) {
+            m_timed_out = true;
             return error(std::string(timeout_text));
+        }
     }
 }
 
 Result<SftpMessage> SftpClient::wait_for(std::uint32_t id, const Deadline &sooner) {
+    if (m_timed_out)
+        return error(std::string(sftp_text::k_request_timeout));
     Deadline deadline;
     auto waiting = m_in_flight.find(id);
     if (waiting != m_in_flight.end())
@@ -244,7 +271,7 @@ Result<SftpMessage> SftpClient::next_reply() {
         m_arrived.pop_front();
         return message;
     }
-    if (m_in_flight.empty())
+    if (m_in_flight.empty() || m_timed_out)
         return error(std::string(sftp_text::k_request_timeout));
     auto earliest =
         std::min_element(m_in_flight.begin(), m_in_flight.end(),

@@ -65,8 +65,12 @@ public:
     static bool is_status(const SftpMessage &reply, std::uint32_t code);
 
     // Ends the channel politely (end of file, the server's close, ours), waiting `wait` at most
-    // for the server; later requests fail.
+    // for the server; later requests fail. After a time-out it sends nothing and waits for
+    // nothing: the channel is left for the session's end to free.
     void close(std::chrono::milliseconds wait = std::chrono::seconds(5));
+    // A request or the start-up ran out of time: the server is taken for dead, every later
+    // request fails at once with the time-out text and nothing more is sent.
+    bool timed_out() const { return m_timed_out; }
 
 private:
     SftpClient(ssh_session session, SshChannel channel, CancelSignal cancel);
@@ -89,6 +93,7 @@ private:
     CancelSignal m_cancel;
     SftpFrameReader m_frames;
     std::chrono::milliseconds m_request_timeout{10'000};
+    bool m_timed_out = false;
     std::uint32_t m_next_id = 1;
     std::uint32_t m_version = 0;
     std::vector<std::pair<std::string, std::string>> m_extensions;
@@ -104,6 +109,8 @@ private:
     // The channel window when a write last moved nothing.
     std::uint32_t m_window_when_full = 0;
     std::vector<char> m_read_buffer;
+    // Bytes read since a read last topped the receive window up; the first read tops it up.
+    std::uint32_t m_read_since_top_up = ~std::uint32_t(0) / 2;
 };
 
 } // namespace vaxel

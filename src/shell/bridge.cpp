@@ -1,6 +1,7 @@
 // The page's calls into the back end and the events back to the page.
 #include "shell/gtk_shell.h"
 
+#include "base/json_io.h"
 #include "base/log.h"
 #include "base/memory.h"
 #include "shell/bootstrap_script.h"
@@ -43,9 +44,8 @@ bool same_key(std::string_view a, std::string_view b) {
 // not copied into a second tree first.
 std::string answer_text(const Result<Json> &result) {
     if (!result.has_value())
-        return Json{{"ok", false}, {"error", result.error().message}}.dump(
-            -1, ' ', false, Json::error_handler_t::replace);
-    std::string text = result.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+        return write_json_line(Json{{"ok", false}, {"error", result.error().message}});
+    std::string text = write_json_line(result.value());
     text.insert(0, R"({"ok":true,"value":)");
     text.push_back('}');
     return text;
@@ -232,13 +232,12 @@ void PageErrorLog::report(std::string_view text) {
 
 void PageEventSink::emit(std::string_view event, Json payload, std::function<void()> on_delivered) {
     Json item{{"event", std::string(event)}, {"payload", std::move(payload)}};
-    queue(item.dump(-1, ' ', false, Json::error_handler_t::replace), std::move(on_delivered),
-          false);
+    queue(write_json_line(item), std::move(on_delivered), false);
 }
 
 void PageEventSink::answer(const std::string &call_id, const Result<Json> &result) {
     std::string item = answer_text(result);
-    item.insert(0, R"({"reply":)" + Json(call_id).dump() + R"(,"answer":)");
+    item.insert(0, R"({"reply":)" + write_json_line(Json(call_id)) + R"(,"answer":)");
     item.push_back('}');
     // The batch ends with the answer: the caller's code after the call then runs before the
     // events that follow, as it would after a reply.

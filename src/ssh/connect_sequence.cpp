@@ -191,19 +191,39 @@ Result<void> run_handshake(ssh_session session, SteadyClock::time_point deadline
     return {};
 }
 
+// The pacing key of a server: its numeric address and port.
+std::string server_name(const SocketAddress &address) {
+    char host[NI_MAXHOST] = "", service[NI_MAXSERV] = "";
+    ::getnameinfo(reinterpret_cast<const sockaddr *>(&address.storage), address.length, host,
+                  sizeof host, service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV);
+    return std::string(host) + " " + service;
+}
+
+// `reset_before_sending`: the server closed or reset the connection before its key exchange,
+// as servers do with start-ups beyond their limits; nothing of the user's was sent.
 Result<SshConnection> run_transport_steps(const Connection &connection, const HostKeyCheck &check,
                                           const SequenceTexts &texts, const SshLimits &limits,
-                                          const CancelSignal &cancel, TransportStep &step) {
+                                          const CancelSignal &cancel, TransportStep &step,
+                                          bool &reset_before_sending) {
+    reset_before_sending = false;
     step = TransportStep::Resolve;
     SocketAddress address = TRY(resolve_first_address(connection.host, connection.port));
     step = TransportStep::Cancelled;
     if (cancel.cancelled())
+        return error(std::string(t::k_disconnected));
+    // The TCP and handshake limits start when the turn comes: time spent queued behind other
+    // start-ups to this server never fails a connection, and every turn ahead lapses within
+    // those same limits, so the queue cannot hold one up for ever.
+    std::optional<StartupTurn> turn =
+        wait_startup_turn(server_name(address), limits.tcp + limits.handshake, cancel);
+    if (!turn)
         return error(std::string(t::k_disconnected));
     std::string port_text = std::to_string(connection.port);
     TcpOutcome tcp = connect_tcp_with_timeout(address, limits.tcp, cancel);
     if (tcp.cancelled)
         return error(std::string(t::k_disconnected));
     step = TransportStep::Connect;
+    reset_before_sending = tcp.error == std::errc::connection_reset;
     if (tcp.timed_out)
         return error(vaxel::fill(texts.tcp_timeout, connection.host, port_text));
     if (tcp.fd < 0)
@@ -218,6 +238,7 @@ Result<SshConnection> run_transport_steps(const Connection &connection, const Ho
         return error(vaxel::fill(t::k_protocol_error, "ssh_new"));
     }
     SshConnection ssh(session);
+    ssh.hold_startup_turn(std::move(*turn));
     Result<void> applied = apply_client_settings(session, connection.host.c_str(), connection.port,
                                                  connection.username.c_str());
     socket_t fd = tcp.fd;
@@ -226,7 +247,18 @@ Result<SshConnection> run_transport_steps(const Connection &connection, const Ho
         return applied.has_value() ? error(describe_ssh_error(session)) : applied.release_error();
     }
     ssh_set_blocking(session, 0);
-    TRY(run_handshake(session, deadline, texts, cancel, step));
+    ssh_counter_struct received{}; // what the socket brought during the handshake
+    ssh_set_counters(session, &received, nullptr);
+    Result<void> handshake = run_handshake(session, deadline, texts, cancel, step);
+    ssh_set_counters(session, nullptr, nullptr);
+    if (!handshake.has_value()) {
+        // Closed or reset before the server sent a single byte: it has not taken the
+        // connection. One that answered anything at all is not asked again.
+        const std::string &text = handshake.error().message;
+        reset_before_sending = step == TransportStep::Handshake && received.in_bytes == 0 &&
+                               (text == t::k_connection_reset || text == t::k_server_disconnected);
+        return handshake.release_error();
+    }
     ssh.make_socket_nonblocking();
 
     step = TransportStep::HostKey;
@@ -250,7 +282,13 @@ TransportOutcome open_ssh_transport(const Connection &connection, const HostKeyC
                                     const SequenceTexts &texts, const SshLimits &limits,
                                     const CancelSignal &cancel) {
     TransportStep step = TransportStep::Done;
-    Result<SshConnection> ssh = run_transport_steps(connection, check, texts, limits, cancel, step);
+    bool reset_before_sending = false;
+    Result<SshConnection> ssh =
+        run_transport_steps(connection, check, texts, limits, cancel, step, reset_before_sending);
+    // One more try, in its turn again, for a connection that a busy server dropped at once.
+    if (!ssh.has_value() && reset_before_sending && !cancel.cancelled())
+        ssh = run_transport_steps(connection, check, texts, limits, cancel, step,
+                                  reset_before_sending);
     return {std::move(ssh), step};
 }
 
@@ -327,9 +365,11 @@ Result<void> authenticate_key(ssh_session session, const Connection &connection,
 
 Result<void> authenticate_connection(SshConnection &ssh, const Connection &connection,
                                      SecretStore &secrets, const CancelSignal &cancel) {
-    if (connection.auth_type == AuthType::Password)
-        return authenticate_password(ssh.get(), connection, secrets, cancel);
-    return authenticate_key(ssh.get(), connection, secrets, cancel);
+    Result<void> done = connection.auth_type == AuthType::Password
+                            ? authenticate_password(ssh.get(), connection, secrets, cancel)
+                            : authenticate_key(ssh.get(), connection, secrets, cancel);
+    ssh.end_startup_turn(); // the server no longer counts it as a start-up
+    return done;
 }
 
 } // namespace vaxel

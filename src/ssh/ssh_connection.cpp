@@ -133,8 +133,10 @@ SshConnection &SshConnection::operator=(SshConnection &&other) noexcept {
     if (this != &other) {
         if (m_session)
             ssh_free(m_session);
+        m_turn.end();
         m_session = other.m_session;
         other.m_session = nullptr;
+        m_turn = std::move(other.m_turn);
     }
     return *this;
 }

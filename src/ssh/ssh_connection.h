@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "ssh/startup_pacing.h"
 
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
@@ -71,7 +72,8 @@ class SshConnection {
 public:
     SshConnection() = default;
     explicit SshConnection(ssh_session session) : m_session(session) {}
-    SshConnection(SshConnection &&other) noexcept : m_session(other.m_session) {
+    SshConnection(SshConnection &&other) noexcept
+        : m_session(other.m_session), m_turn(std::move(other.m_turn)) {
         other.m_session = nullptr;
     }
     SshConnection &operator=(SshConnection &&other) noexcept;
@@ -87,9 +89,13 @@ public:
     // libssh turns the socket to blocking when its connect completes; a peer that stops
     // reading must not block the owner's thread in a write, so this turns it back.
     void make_socket_nonblocking();
+    // The server's start-up turn, held from the TCP connect until authentication ends.
+    void hold_startup_turn(StartupTurn turn) { m_turn = std::move(turn); }
+    void end_startup_turn() { m_turn.end(); }
 
 private:
     ssh_session m_session = nullptr;
+    StartupTurn m_turn; // after the session: given back once the socket is closed
 };
 
 // A channel freed when dropped.

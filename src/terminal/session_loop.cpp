@@ -6,6 +6,7 @@
 #include "ssh/connect_sequence.h"
 #include "ssh/messages.h"
 #include "terminal/messages.h"
+#include "terminal/source_echo_filter.h"
 
 #include <libssh/callbacks.h>
 #include <poll.h>
@@ -21,6 +22,10 @@ namespace t = terminal_text;
 namespace {
 
 constexpr std::uint32_t k_read_chunk = 32 * 1024;
+// The most that one "ssh-data" event carries of output that arrived together.
+constexpr std::size_t k_event_bytes = 64 * 1024;
+// How long output that may begin the echo of the typed source line waits for the rest.
+constexpr int k_echo_hold_ms = 250;
 
 void on_exit_status(ssh_session, ssh_channel, int status, void *userdata) {
     static_cast<TerminalChannelState *>(userdata)->exit_status = std::uint32_t(status);
@@ -45,12 +50,13 @@ void emit_ssh_data(const TerminalSessionParts &parts, const char *bytes, std::si
 }
 
 // One blocking libssh event poll per turn over the socket and the queue's wake-up descriptor.
-// Output reaches the page from libssh's data callback inside that poll; a paused page leaves
-// it in libssh's buffer, which closes the channel window and holds the server back. Queued
-// input is written at the start of the next turn.
+// libssh's data callback inside that poll collects the output, which reaches the page at the
+// turn's end; a paused page leaves it in libssh's buffer, which closes the channel window and
+// holds the server back. Queued input is written at the start of the next turn.
 class SessionLoop {
 public:
-    explicit SessionLoop(TerminalSessionParts &parts) : m_parts(parts) {
+    explicit SessionLoop(TerminalSessionParts &parts)
+        : m_parts(parts), m_echo_filter(parts.typed_source_line) {
         m_callbacks.userdata = this;
         m_callbacks.channel_data_function = on_data;
         m_callbacks.channel_close_function = on_close;
@@ -82,7 +88,8 @@ public:
             if (m_backlog && !m_parts.queue->output_paused())
                 read_backlog(false);
             if (channel_ended()) {
-                read_backlog(true);          // what arrived before the end still goes to the page
+                read_backlog(true); // what arrived before the end still goes to the page
+                show(m_echo_filter.release());
                 end(t::k_connection_closed); // EXIT POINT: channel closed or transport ended
                 break;
             }
@@ -90,7 +97,18 @@ public:
             // window full: then the input goes now, as nothing else may come to wake the poll.
             if (!m_pending_input.empty() && ssh_channel_window_size(channel) > m_window_when_full)
                 continue;
-            ssh_event_dopoll(event, -1); // an error shows in the next turn's checks
+            // An error shows in the next turn's checks.
+            if (ssh_event_dopoll(event, m_echo_filter.holding() ? k_echo_hold_ms : -1) ==
+                    SSH_AGAIN &&
+                m_echo_filter.holding())
+                show(m_echo_filter.release()); // it was not the echo after all
+            // What else has already arrived joins this turn's output: under a flood the
+            // server's packets carry a few hundred bytes each, and an event per packet costs
+            // more than its bytes. Nothing waits for more, and typed input ends the turn.
+            while (!m_output.empty() && m_output.size() < k_event_bytes && !m_woken && !m_end &&
+                   ssh_event_dopoll(event, 0) == SSH_OK) {
+            }
+            emit_output();
         }
         ssh_remove_channel_callbacks(channel, &m_callbacks);
         ssh_event_remove_fd(event, wake_fd);
@@ -113,13 +131,30 @@ private:
             return 0; // stays in libssh's buffer
         }
         loop->m_backlog = false;
-        const char *bytes = static_cast<const char *>(data);
-        for (std::uint32_t done = 0; done < length;) {
-            std::uint32_t piece = std::min(length - done, k_read_chunk);
-            emit_ssh_data(loop->m_parts, bytes + done, piece);
-            done += piece;
-        }
+        loop->m_output.append(static_cast<const char *>(data), length);
+        if (loop->m_output.size() >= k_event_bytes)
+            loop->emit_output();
         return int(length);
+    }
+
+    void emit_output() {
+        show(m_output);
+        m_output.clear();
+    }
+
+    // Every output goes to the page through here, in arrival order.
+    void show(std::string_view bytes) {
+        if (!m_echo_filter.passing()) {
+            std::string shown = m_echo_filter.pass(bytes);
+            emit_pieces(shown);
+        } else {
+            emit_pieces(bytes);
+        }
+    }
+    void emit_pieces(std::string_view bytes) {
+        for (std::size_t done = 0; done < bytes.size(); done += k_event_bytes)
+            emit_ssh_data(m_parts, bytes.data() + done,
+                          std::min(k_event_bytes, bytes.size() - done));
     }
 
     static void on_close(ssh_session, ssh_channel, void *userdata) {
@@ -187,7 +222,7 @@ private:
                                                      k_read_chunk, is_stderr);
                 if (n <= 0)
                     break;
-                emit_ssh_data(m_parts, m_buffer.data(), std::size_t(n));
+                show(std::string_view(m_buffer.data(), std::size_t(n)));
             }
         }
         m_backlog = false;
@@ -205,6 +240,8 @@ private:
     TerminalSessionParts &m_parts;
     ssh_channel_callbacks_struct m_callbacks{};
     std::string m_pending_input;
+    std::string m_output; // arrived in this turn, not yet emitted
+    SourceEchoFilter m_echo_filter;
     // The channel window when input last stayed behind.
     std::uint32_t m_window_when_full = 0;
     std::string m_kept{t::k_connection_closed};

@@ -31,7 +31,8 @@ struct TerminalSessionParts {
     std::shared_ptr<TerminalSessionQueue> queue;
     std::unique_ptr<TerminalChannelState> channel_state;
     std::unique_ptr<ssh_channel_callbacks_struct> callbacks;
-    bool shell_refused = false; // the server refused the shell request
+    bool shell_refused = false;    // the server refused the shell request
+    std::string typed_source_line; // the integration's line typed into the shell, if any
 };
 
 void run_terminal_session(TerminalSessionParts parts);

@@ -135,8 +135,10 @@ private:
         // return into a line end, so the source line would only garble the first command.
         if (uploaded && !parts.shell_refused && !pty_refused) {
             std::string_view line = shell_integration_script(*kind).source_line;
-            (void)write_channel_all(session, channel, line, deadline_after(m_limits.sftp_request),
-                                    m_cancel); // a failure only costs the directory reports
+            if (write_channel_all(session, channel, line, deadline_after(m_limits.sftp_request),
+                                  m_cancel)
+                    .has_value()) // a failure only costs the directory reports
+                parts.typed_source_line = line;
         }
         if (!m_queue->mark_connected())
             return error(std::string(ssh_text::k_disconnected));

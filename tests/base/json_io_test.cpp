@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vaxel {
 namespace {
 
@@ -73,6 +75,23 @@ TEST(JsonIo, PrettyLayout) {
     EXPECT_EQ(write_json_pretty(value).value(),
               "[\n  {\n    \"name\": \"名前\",\n    \"n\": 1,\n    \"none\": null\n  }\n]");
     EXPECT_FALSE(write_json_pretty(Json("\xFF")).has_value());
+}
+
+TEST(JsonIo, LineWriterWritesWhatTheLibraryWrites) {
+    std::vector<Json> values = {
+        Json{{"event", "ssh-data"}, {"payload", {{"sessionId", "s1"}, {"data", "QUJD+/=="}}}},
+        Json{{"quote \" and \\", "tab\tnew\nline\x01"}, {"名前", "漢字 €"}},
+        Json("\xFF bad \xC3"), // invalid UTF-8 is replaced
+        Json("del \x7f"),      // not a character that needs an escape, yet not copied
+        Json::array({1, -2.5, true, nullptr, Json::object(), Json::array(), "x"}),
+        Json{{"nested", {{"deeper", Json::array({Json{{"k", "v"}}})}}}},
+        Json(""),
+    };
+    for (const Json &value : values) {
+        std::string expected = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        SCOPED_TRACE(expected);
+        EXPECT_EQ(write_json_line(value), expected);
+    }
 }
 
 TEST(JsonIo, WholeNumbersTable) {

@@ -5,6 +5,7 @@
 //   {"event": "<name>", "payload": {...}}
 // It exits once standard input has closed and every call has been answered.
 #include "ai/ai.h"
+#include "base/json_io.h"
 #include "base/memory.h"
 #include "harness/memory_secret_store.h"
 #include "lib/application.h"
@@ -26,7 +27,7 @@ class Output {
 public:
     // Returns the size of the line.
     std::size_t line(const Json &value) {
-        std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        std::string text = vaxel::write_json_line(value);
         text.push_back('\n');
         std::lock_guard lock(m_mutex);
         std::fwrite(text.data(), 1, text.size(), stdout);

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
+#include <sstream>
 #include <thread>
 
 namespace vaxel::test {
@@ -131,10 +133,14 @@ protected:
         Json hosts = Json::object();
         std::string key = read_file(env("BASE_STATE") + "/hostkeys/ssh_host_ed25519_key.pub");
         key = key.substr(0, key.find(' ', key.find(' ') + 1)); // no comment
-        for (const char *name :
-             {"PORT", "NOSFTP_PORT", "SILENT_SFTP_PORT", "NO_REALPATH_PORT", "NO_PATHS_PORT",
-              "CUT_DOWN_PORT", "CUT_UP_PORT", "STRICT_PORT", "HOSTILE_PORT", "SLOW_PORT"})
+        for (const char *name : {"PORT", "NOSFTP_PORT", "SILENT_SFTP_PORT", "NO_REALPATH_PORT",
+                                 "NO_PATHS_PORT", "CUT_DOWN_PORT", "CUT_UP_PORT", "STRICT_PORT",
+                                 "REKEY_PORT", "FREEZABLE_PORT", "HOSTILE_PORT", "SLOW_PORT"})
             hosts["[127.0.0.1]:" + env(name)] = host_entry(port_of(name), key);
+        for (const char *name : {"ASYNCSSH", "ASYNCSSH_REKEY"})
+            hosts["[127.0.0.1]:" + env(std::string(name) + "_PORT")] =
+                host_entry(port_of(std::string(name) + "_PORT"),
+                           "ssh-ed25519 " + env(std::string(name) + "_HOST_KEY"));
         if (!env("DROPBEAR_PORT").empty())
             hosts["[127.0.0.1]:" + env("DROPBEAR_PORT")] =
                 host_entry(port_of("DROPBEAR_PORT"), env("DROPBEAR_HOST_KEY"));
@@ -565,6 +571,127 @@ TEST_F(Files, TransfersOf128MiBEachWayAndTheExactLimit) {
     for (std::size_t at = 0; (at = log.find("rcvd adjust ", at)) != std::string::npos; ++at)
         largest = std::max<std::size_t>(largest, std::stoul(log.substr(at + 12, 12)));
     EXPECT_GT(largest, 2'000'000u);
+}
+
+// Both directions at full speed while the server starts one key exchange after another:
+// OpenSSH every 64 KiB, asyncssh every 4 MiB it sends.
+TEST_F(Files, TransfersAcrossServerStartedKeyExchanges) {
+    RemoteDir dir;
+    std::string local = (fs::path(m_data) / "local").string();
+    fs::create_directory(local);
+    random_file(local + "/up", 64 << 20);
+    std::string expected = sha256_of(local + "/up");
+    for (const char *port : {"REKEY_PORT", "ASYNCSSH_REKEY_PORT"}) {
+        SCOPED_TRACE(port);
+        std::string target = dir / port;
+        fs::create_directory(target);
+        dir.own();
+        Json up = ok("sftp_upload_local",
+                     {{"connectionId", connection(port)},
+                      {"localPaths", {local + "/up"}},
+                      {"remoteDir", target}},
+                     240s);
+        EXPECT_EQ(sha256_of(target + "/up"), expected);
+        std::string copy = local + "/" + port;
+        Answer down = call("sftp_download_file",
+                           {{"connectionId", connection(port)},
+                            {"remotePath", target + "/up"},
+                            {"localPath", copy}},
+                           240s);
+        // NOTE: asyncssh keeps sending channel data after its KEXINIT, which libssh 0.10's
+        // packet filter refuses while a key exchange runs (OpenSSH's client accepts it).
+        if (!down.ok &&
+            down.error.find("Packet filter: rejected packet (type 94)") != std::string::npos)
+            GTEST_SKIP() << "libssh refuses channel data during a key exchange: " << down.error;
+        ASSERT_TRUE(down.ok) << down.error;
+        EXPECT_EQ(down.value["sizeBytes"], 64 << 20);
+        EXPECT_EQ(sha256_of(copy), expected);
+    }
+}
+
+// The pids of the sftp-server processes of the freezable server, each with the pid of the
+// server's session process above it.
+std::set<pid_t> sftp_server_pids() {
+    std::set<pid_t> pids;
+    std::error_code ignored;
+    for (const auto &entry : fs::directory_iterator(env("SFTP_PIDS"), ignored)) {
+        pid_t pid = pid_t(std::stol(entry.path().filename().string()));
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue; // ended
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        pids.insert(pid);
+        if (parent > 1)
+            pids.insert(parent);
+    }
+    return pids;
+}
+
+std::uintmax_t bytes_in(const std::string &folder) {
+    std::uintmax_t total = 0;
+    std::error_code ignored;
+    for (const auto &entry : fs::directory_iterator(folder, ignored))
+        total += entry.file_size(ignored);
+    return total;
+}
+
+// A server that freezes in the middle of a transfer: the request in flight times out after
+// 45 seconds, and the command answers then with the time-out, sending nothing more.
+TEST_F(Files, AFrozenServerEndsATransferAtTheRequestLimit) {
+    RemoteDir dir;
+    std::string local = (fs::path(m_data) / "local").string();
+    fs::create_directories(local + "/down");
+    fs::create_directory(dir / "up");
+    {
+        std::ofstream(dir / "huge"); // sparse: seconds of reading, no disk
+    }
+    ::truncate((dir / "huge").c_str(), off_t(16) << 30);
+    random_file(local + "/up", k_limit);
+    dir.own();
+    struct Case {
+        std::string cmd;
+        Json args;
+        std::string watched; // a folder whose files grow while the transfer runs
+        std::string expected;
+    };
+    std::vector<Case> cases = {
+        {"sftp_download_file",
+         {{"remotePath", dir / "huge"}, {"localPath", local + "/down/huge"}},
+         local + "/down",
+         "下载 " + dir / "huge" + " 失败：SFTP 请求超时"},
+        {"sftp_upload_local",
+         {{"localPaths", {local + "/up"}}, {"remoteDir", dir / "up"}},
+         dir / "up",
+         "上传 up 失败：SFTP 请求超时"},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.cmd);
+        std::set<pid_t> before = sftp_server_pids();
+        c.args["connectionId"] = connection("FREEZABLE_PORT");
+        long call = m_harness->send(c.cmd, c.args);
+        auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (bytes_in(c.watched) < (8u << 20) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_GE(bytes_in(c.watched), 8u << 20) << "the transfer did not get under way";
+        std::set<pid_t> frozen;
+        for (pid_t pid : sftp_server_pids())
+            if (!before.count(pid) && ::kill(pid, SIGSTOP) == 0)
+                frozen.insert(pid);
+        auto stopped = std::chrono::steady_clock::now();
+        Answer answer = m_harness->wait_answer(call, 60s);
+        auto waited = std::chrono::steady_clock::now() - stopped;
+        for (pid_t pid : frozen)
+            ::kill(pid, SIGCONT);
+        EXPECT_FALSE(frozen.empty());
+        EXPECT_TRUE(answer.answered);
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.error, c.expected);
+        EXPECT_LT(waited, 46s);
+    }
 }
 
 TEST_F(Files, DownloadNamesSizesPermissionsAndSpecialFiles) {

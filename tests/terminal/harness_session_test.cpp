@@ -404,6 +404,165 @@ TEST(HarnessSession, StatusesUtf8SplitsAndASecondConnectWithoutPrompt) {
     EXPECT_TRUE(page.wait_output("u2", "again-42"));
 }
 
+// Sessions of one server started all at once, against the server's own limits on connections
+// that have not logged in yet: OpenSSH's default MaxStartups drops from the tenth on, Dropbear
+// drops a sixth of one address. Every one connects, and one disconnected while it waits its
+// turn ends at once without holding the others up.
+TEST(HarnessSession, ManySessionsOfOneServerStartedTogether) {
+    REQUIRE_SSHD();
+    struct Case {
+        const char *server;
+        const char *port_key;
+        int sessions;
+    };
+    // Servers of their own: connections of tests running meanwhile count against the limits too.
+    for (const Case &c :
+         {Case{"openssh", "MANY_PORT", 24}, Case{"dropbear", "DROPBEAR_MANY_PORT", 12}}) {
+        SCOPED_TRACE(c.server);
+        if (sshd->get(c.port_key).empty()) {
+            std::printf("%s is not installed: case skipped\n", c.server);
+            continue;
+        }
+        Page page;
+        std::string id = page.save(sshd->get("USER"), sshd->port_of(c.port_key), {},
+                                   sshd->key("openssh_ed25519"));
+        Answer first = page.connect("first", id); // confirms the host key
+        ASSERT_TRUE(first.ok) << first.error;
+        auto connect = [&](const std::string &session) {
+            return page.client().send(
+                "ssh_connect",
+                Json{{"sessionId", session}, {"connectionId", id}, {"cols", 80}, {"rows", 24}});
+        };
+        std::vector<std::pair<std::string, long>> calls;
+        for (int i = 0; i < c.sessions; ++i) {
+            std::string session = "many-" + std::to_string(i);
+            calls.emplace_back(session, connect(session));
+        }
+        long dropped = connect("dropped");
+        // Once its connect has begun (the first status), while it is still queued.
+        auto until = std::chrono::steady_clock::now() + 10s;
+        while (page.events("ssh-status", "dropped").empty() &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(5ms);
+        page.client().send("ssh_disconnect", Json{{"sessionId", "dropped"}});
+        Answer gone = page.client().wait_answer(dropped, 60s);
+        EXPECT_TRUE(gone.answered && !gone.ok) << gone.error;
+        EXPECT_EQ(gone.error, ssh_text::k_disconnected);
+        for (const auto &[session, call] : calls) {
+            SCOPED_TRACE(session);
+            Answer answer = page.client().wait_answer(call, 60s);
+            EXPECT_TRUE(answer.ok) << answer.error;
+            if (!answer.ok)
+                continue;
+            std::vector<Json> statuses = page.events("ssh-status", session);
+            ASSERT_FALSE(statuses.empty());
+            EXPECT_EQ(statuses.front()["status"], "connecting");
+            EXPECT_EQ(statuses.back()["status"], "connected");
+            EXPECT_TRUE(page.type(session, "echo many-$((6*7))\r"));
+        }
+        for (const auto &[session, call] : calls)
+            EXPECT_TRUE(page.wait_output(session, "many-42")) << session;
+    }
+}
+
+// The rows a terminal shows for the output: text, carriage return, line feed, cursor up and
+// forward, erase in line; every other sequence is skipped. Enough for a shell's start.
+std::vector<std::string> screen_rows(std::string_view bytes) {
+    std::vector<std::string> rows(1);
+    std::size_t row = 0, col = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c == '\r') {
+            col = 0;
+        } else if (c == '\n') {
+            if (++row == rows.size())
+                rows.emplace_back();
+        } else if (c == '\b') {
+            col -= col > 0 ? 1 : 0;
+        } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == ']') {
+            std::size_t end = bytes.find_first_of("\a\x1b", i + 2); // to BEL or ESC backslash
+            i = end == std::string_view::npos ? bytes.size() : end + (bytes[end] == '\x1b');
+        } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            std::size_t end = i + 2;
+            while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e))
+                ++end;
+            if (end == bytes.size())
+                break;
+            std::string params(bytes.substr(i + 2, end - i - 2));
+            std::size_t n = params.empty() || params[0] == '?' ? 1 : std::stoul(params);
+            if (bytes[end] == 'A')
+                row -= std::min(row, n);
+            else if (bytes[end] == 'C')
+                col += n;
+            else if (bytes[end] == 'K' && params == "2")
+                rows[row].clear();
+            else if (bytes[end] == 'K')
+                rows[row].resize(std::min(col, rows[row].size()));
+            i = end;
+        } else if (c == '\x1b') {
+            i += i + 1 < bytes.size() && bytes[i + 1] == '(' ? 2 : 1; // a character set or a key
+        } else if (static_cast<unsigned char>(c) >= 0x20) {
+            std::string &line = rows[row];
+            if (line.size() <= col)
+                line.resize(col + 1, ' ');
+            line[col++] = c;
+        }
+    }
+    return rows;
+}
+
+// Sessions of each login shell started together, as a folder's "connect many" does: the
+// typed source line is gone from every screen once the shell has set up (the assistant reads
+// the same text), whether the shell's line editor had started before it came or not.
+TEST(HarnessSession, TheSourceLineLeavesNoTraceInSessionsStartedTogether) {
+    REQUIRE_SSHD();
+    REQUIRE_PASSWORD_USER();
+    struct Case {
+        const char *user_key;
+        ShellKind kind;
+    };
+    Page page;
+    for (const Case &c :
+         {Case{"USER", ShellKind::BashZsh}, Case{"DASH_USER", ShellKind::Posix},
+          Case{"ZSH_USER", ShellKind::BashZsh}, Case{"FISH_USER", ShellKind::Fish}}) {
+        std::string user = sshd->get(c.user_key);
+        SCOPED_TRACE(c.user_key + std::string(" ") + user);
+        if (user.empty()) {
+            std::printf("no fixture user for %s: case skipped\n", c.user_key);
+            continue;
+        }
+        std::string id = page.save(user, std::uint16_t(sshd->port()), sshd->get("PASSWORD"));
+        std::vector<std::string> sessions = {"alone-" + user};
+        ASSERT_TRUE(page.connect(sessions[0], id).ok) << "the first one confirms the host key";
+        std::vector<long> calls;
+        for (int i = 0; i < 8; ++i) {
+            sessions.push_back("together-" + std::to_string(i) + "-" + user);
+            calls.push_back(page.client().send("ssh_connect", Json{{"sessionId", sessions.back()},
+                                                                   {"connectionId", id},
+                                                                   {"cols", 80},
+                                                                   {"rows", 24}}));
+        }
+        for (long call : calls) {
+            Answer answer = page.client().wait_answer(call, 60s);
+            ASSERT_TRUE(answer.ok) << answer.error;
+        }
+        std::string line(shell_integration_script(c.kind).source_line);
+        line.pop_back(); // its carriage return
+        for (const std::string &session : sessions) {
+            SCOPED_TRACE(session);
+            ASSERT_TRUE(page.wait_output(session, osc7(home_of(user)))) << page.output(session);
+            EXPECT_TRUE(page.type(session, "echo ready-$USER\r")); // fish has no $((...))
+            ASSERT_TRUE(page.wait_output(session, "ready-" + user + "\r\n"))
+                << page.output(session);
+            std::string screen;
+            for (const std::string &row : screen_rows(page.output(session)))
+                screen += row + "\n";
+            EXPECT_EQ(screen.find(line), std::string::npos) << screen;
+            EXPECT_NE(screen.find("ready-" + user), std::string::npos) << screen;
+        }
+    }
+}
+
 TEST(HarnessSession, DisconnectDuringThePromptLeavesNoSession) {
     REQUIRE_SSHD();
     Page page;

@@ -90,58 +90,146 @@ function arcPath(shape: Extract<FaceShape, { type: "arc" }>): string {
     return `M${at(shape.from)} A${shape.r},${shape.r} 0 ${large} 1 ${at(shape.to)}`;
 }
 
-function animationTags(animation: FaceAnimation, kinds: FaceAnimation["kind"][]): string {
-    if (!kinds.includes(animation.kind)) return "";
-    const timing =
-        `dur="${animation.dur}s" repeatCount="indefinite"` +
-        (animation.begin ? ` begin="${animation.begin}s"` : "") +
-        (animation.keyTimes ? ` keyTimes="${animation.keyTimes.join(";")}"` : "");
-    const values = animation.values
-        .map((v) => {
-            if (animation.kind === "rotate" && animation.origin) return `${v} ${animation.origin.join(" ")}`;
-            return Array.isArray(v) ? v.join(" ") : String(v);
-        })
-        .join(";");
-    if (animation.kind === "opacity" || animation.kind === "r") {
-        return `<animate attributeName="${animation.kind}" values="${values}" ${timing}/>`;
-    }
-    return `<animateTransform attributeName="transform" type="${animation.kind}" values="${values}" ${timing}/>`;
+// WebKit repaints an image that runs an <animate> at its full frame rate, and without a GPU every
+// frame is a composite of the whole window on the CPU. So a face moves through held poses: each
+// pose is a chain of <set> elements, and the image wakes only when its pose changes.
+const MAX_HOLD = 0.6; // seconds: while a part moves, no pose is held longer
+type Value = number | Point;
+
+const same = (a: Value, b: Value) => (Array.isArray(a) && Array.isArray(b) ? a[0] === b[0] && a[1] === b[1] : a === b);
+
+function mix(a: Value, b: Value, f: number): Value {
+    const at = (x: number, y: number) => +(x + (y - x) * f).toFixed(2);
+    return Array.isArray(a) && Array.isArray(b) ? [at(a[0], b[0]), at(a[1], b[1])] : at(a as number, b as number);
 }
 
+/** A pose: the value shown from `from` to `to`, in whole milliseconds of the animation's period
+ * (`from` is negative for the pose that runs over the period's end). */
+export interface Pose {
+    from: number;
+    to: number;
+    value: Value;
+}
+
+/** The animation as held poses over one period: its key values, with long moving stretches cut
+ * into steps. Poses change on the key times, so faces of one period change together. */
+export function posesOf(animation: FaceAnimation): Pose[] {
+    const { values, dur } = animation;
+    const keys = animation.keyTimes ?? values.map((_, i) => i / (values.length - 1));
+    const samples: { t: number; value: Value }[] = [{ t: 0, value: values[0] }];
+    for (let k = 1; k < values.length; k++) {
+        const span = (keys[k] - keys[k - 1]) * dur;
+        const steps = same(values[k - 1], values[k]) ? 1 : Math.ceil(span / MAX_HOLD - 1e-9);
+        for (let i = 1; i <= steps; i++) {
+            samples.push({ t: (keys[k - 1] + ((keys[k] - keys[k - 1]) * i) / steps) * dur, value: mix(values[k - 1], values[k], i / steps) });
+        }
+    }
+    const period = Math.round(dur * 1000);
+    const poses: Pose[] = [];
+    // Each sample is held until the next one; the last (the period's end) is the first again.
+    samples.slice(0, -1).forEach((sample, i) => {
+        const from = Math.round(sample.t * 1000);
+        const to = Math.round(samples[i + 1].t * 1000);
+        const last = poses[poses.length - 1];
+        if (last && same(last.value, sample.value)) last.to = to;
+        else if (to > from) poses.push({ from, to, value: sample.value });
+    });
+    // The last pose runs on into the first when they show the same value.
+    if (poses.length > 1 && same(poses[0].value, poses[poses.length - 1].value)) {
+        const first = poses.shift()!;
+        poses[poses.length - 1].to = period + first.to;
+    }
+    // Shifted by the animation's begin; a pose may start before the period (a negative begin).
+    const shift = (((Math.round((animation.begin ?? 0) * 1000)) % period) + period) % period;
+    return poses.map((pose) => {
+        const from = pose.from + shift > period ? pose.from + shift - period : pose.from + shift;
+        const start = from + (pose.to - pose.from) > period ? from - period : from;
+        return { from: start, to: start + pose.to - pose.from, value: pose.value };
+    });
+}
+
+const REST: Record<"translate" | "scale" | "rotate", Value> = { translate: [0, 0], scale: 1, rotate: 0 };
+
+function attributeOf(animation: FaceAnimation, value: Value): [string, string] {
+    const [x, y] = animation.origin ?? [60, 60];
+    switch (animation.kind) {
+        case "opacity":
+        case "r":
+            return [animation.kind, String(value)];
+        case "translate":
+            return ["transform", `translate(${(value as Point).join(" ")})`];
+        case "rotate":
+            return ["transform", `rotate(${value} ${x} ${y})`];
+        case "scale": {
+            // One matrix about the origin: WebKit's <set> drops a list of several transforms.
+            const k = value as number;
+            const move = (c: number) => +((1 - k) * c).toFixed(3);
+            return ["transform", `matrix(${k} 0 0 ${k} ${move(x)} ${move(y)})`];
+        }
+    }
+}
+
+const seconds = (ms: number) => `${+(ms / 1000).toFixed(3)}s`;
+
+/** The <set> chains of the animation; `rest` is the value the element shows without them. */
+function setTags(animation: FaceAnimation, rest: Value | null, ids: { next: number }): string {
+    const period = Math.round(animation.dur * 1000);
+    return posesOf(animation)
+        .filter((pose) => rest === null || !same(pose.value, rest))
+        .map((pose) => {
+            const id = `p${ids.next++}`;
+            const [name, to] = attributeOf(animation, pose.value);
+            const length = pose.to - pose.from;
+            return `<set id="${id}" attributeName="${name}" to="${to}" begin="${seconds(pose.from)};${id}.end+${seconds(period - length)}" dur="${seconds(length)}"/>`;
+        })
+        .join("");
+}
+
+const shapeOpacity = (shape: FaceShape) => shape.opacity ?? (shape.color === "cheek" ? description.cheek.opacity : 1);
+
+/** The shape's element; `inner` goes inside it (the <set> chains that change the shape itself). */
 function shapeSvg(shape: FaceShape, accent: string, inner: string): string {
-    const cheek = shape.color === "cheek";
-    const color = cheek ? description.cheek.color : shape.color ?? accent;
-    const opacity = shape.opacity ?? (cheek ? description.cheek.opacity : 1);
+    const color = shape.color === "cheek" ? description.cheek.color : shape.color ?? accent;
+    const opacity = shapeOpacity(shape);
     const alpha = opacity === 1 ? "" : ` opacity="${opacity}"`;
     const stroke = (width: number) =>
         `fill="none" stroke="${color}" stroke-width="${width}" stroke-linecap="round" stroke-linejoin="round"${alpha}`;
+    const element = (tag: string, attributes: string) => (inner ? `<${tag} ${attributes}>${inner}</${tag}>` : `<${tag} ${attributes}/>`);
     switch (shape.type) {
         case "line":
-            return `<polyline points="${pts(shape.points)}" ${stroke(shape.width)}/>`;
+            return element("polyline", `points="${pts(shape.points)}" ${stroke(shape.width)}`);
         case "poly":
-            return `<polygon points="${pts(shape.points)}" fill="${color}"${alpha}/>`;
+            return element("polygon", `points="${pts(shape.points)}" fill="${color}"${alpha}`);
         case "dot":
-            return `<circle cx="${shape.at[0]}" cy="${shape.at[1]}" r="${shape.r}" fill="${color}"${alpha}>${inner}</circle>`;
+            return element("circle", `cx="${shape.at[0]}" cy="${shape.at[1]}" r="${shape.r}" fill="${color}"${alpha}`);
         case "ring":
-            return `<circle cx="${shape.at[0]}" cy="${shape.at[1]}" r="${shape.r}" ${stroke(shape.width)}>${inner}</circle>`;
+            return element("circle", `cx="${shape.at[0]}" cy="${shape.at[1]}" r="${shape.r}" ${stroke(shape.width)}`);
         case "arc":
-            return `<path d="${arcPath(shape)}" ${stroke(shape.width)}/>`;
+            return element("path", `d="${arcPath(shape)}" ${stroke(shape.width)}`);
         case "rect":
-            return `<rect x="${shape.at[0]}" y="${shape.at[1]}" width="${shape.size[0]}" height="${shape.size[1]}" rx="${shape.r ?? 0}" fill="${color}"${alpha}/>`;
+            return element(
+                "rect",
+                `x="${shape.at[0]}" y="${shape.at[1]}" width="${shape.size[0]}" height="${shape.size[1]}" rx="${shape.r ?? 0}" fill="${color}"${alpha}`,
+            );
     }
 }
 
-/** The part's shapes in a group that carries the part's animations (none in the still image). */
-function partSvg(face: FaceDescription, part: string, shapes: FaceShape[], animated: boolean): string {
+/** The part's shapes, in a group for each of its animations (none in the still image). */
+function partSvg(face: FaceDescription, part: string, shapes: FaceShape[], animated: boolean, ids: { next: number }): string {
     const animations = animated ? face.animations.filter((a) => a.part === part) : [];
-    const radius = animations.map((a) => animationTags(a, ["r"])).join("");
-    let body = shapes.map((s) => shapeSvg(s, face.accent, radius)).join("");
-    for (const animation of animations.filter((a) => a.kind === "scale")) {
-        const [x, y] = animation.origin ?? [60, 60];
-        body = `<g transform="translate(${x} ${y})"><g>${animationTags(animation, ["scale"])}<g transform="translate(${-x} ${-y})">${body}</g></g></g>`;
+    // Opacity and radius change the shapes themselves: a shape's own opacity (a hidden lid) is
+    // replaced, not multiplied by its group's.
+    const own = (a: FaceAnimation) => a.kind === "opacity" || a.kind === "r";
+    const inner = (shape: FaceShape) =>
+        animations
+            .filter(own)
+            .map((a) => setTags(a, a.kind === "opacity" ? shapeOpacity(shape) : shape.type === "dot" || shape.type === "ring" ? shape.r : null, ids))
+            .join("");
+    let body = shapes.map((s) => shapeSvg(s, face.accent, inner(s))).join("");
+    for (const animation of animations.filter((a) => !own(a))) {
+        body = `<g>${setTags(animation, REST[animation.kind as keyof typeof REST], ids)}${body}</g>`;
     }
-    const moving = animations.map((a) => animationTags(a, ["opacity", "translate", "rotate"])).join("");
-    return moving ? `<g>${moving}${body}</g>` : body;
+    return body;
 }
 
 export function faceSvg(mood: FaceMood, animated: boolean): string {
@@ -149,12 +237,13 @@ export function faceSvg(mood: FaceMood, animated: boolean): string {
     const { tile, viewBox, size } = description;
     const title = `${face.label} ${face.glyph}`;
     let parts = "";
+    const ids = { next: 0 };
     // Consecutive shapes of one part share a group, so its animation moves them together.
     for (let i = 0; i < face.shapes.length; ) {
         const part = face.shapes[i].part ?? "";
         let j = i;
         while (j < face.shapes.length && (face.shapes[j].part ?? "") === part) j++;
-        parts += part ? partSvg(face, part, face.shapes.slice(i, j), animated) : partSvg(face, "", face.shapes.slice(i, j), false);
+        parts += partSvg(face, part, face.shapes.slice(i, j), animated && part !== "", ids);
         i = j;
     }
     return (

@@ -1,7 +1,7 @@
 // RIZ Ivevi: the application's face images. The animated set is shown normally, the still set
 // while the system asks for reduced motion, and the image follows that request while shown.
 import { useSyncExternalStore } from "react";
-import { faceDataUrl, faceOf, type FaceMood } from "./tty-face-art";
+import { FACES, faceDataUrl, faceOf, type FaceMood } from "./tty-face-art";
 
 export type { FaceMood } from "./tty-face-art";
 
@@ -59,6 +59,20 @@ export function useReducedMotion(): boolean {
     return useSyncExternalStore(subscribe, current, () => false);
 }
 
+// Every moving face is loaded with the first one and kept: each image's timeline starts at its
+// load, so faces of one period (which change on the same key times) then change together and
+// the window repaints once for all of them.
+let preloaded: HTMLImageElement[] | null = null;
+
+function preloadFaces(): void {
+    if (preloaded || typeof Image === "undefined") return;
+    preloaded = FACES.map((face) => {
+        const image = new Image();
+        image.src = faceDataUrl(face.name, true);
+        return image;
+    });
+}
+
 export interface TtyFaceImageProps {
     mood: FaceMood;
     size?: number;
@@ -69,6 +83,7 @@ export interface TtyFaceImageProps {
 export function TtyFaceImage(props: TtyFaceImageProps) {
     const { mood, size = 24, className, alt } = props;
     const reduced = useReducedMotion();
+    if (!reduced) preloadFaces();
     const face = faceOf(mood);
     const classes = ["tty-face", `tty-face-${face.name}`, className].filter(Boolean).join(" ");
     return (

@@ -14,6 +14,7 @@ import {
     type SshEventMap,
     type Unlisten,
 } from "../bridge/command-client";
+import { CursorBlinkTimeout } from "./cursor-blink";
 import { HighlightOverlay } from "./highlight-overlay";
 import type { HighlightRule } from "./highlight-rules";
 import { clipboardAction } from "./clipboard-keys";
@@ -243,8 +244,12 @@ export class TerminalSession {
                 sshResize(this.sessionId, cols, rows).catch(ignore);
             }),
         );
+        const blink = new CursorBlinkTimeout(terminal);
+        this.m_domCleanup.push(() => blink.dispose());
         const markUser = () => this.m_origin.markUserEvent();
+        const wake = () => blink.activity();
         const markKeydown = (event: KeyboardEvent) => {
+            blink.activity();
             // IME keys hand their text over a timer turn later.
             if (event.isComposing || event.keyCode === 229) this.m_origin.markUserEvent();
         };
@@ -253,7 +258,11 @@ export class TerminalSession {
         host.addEventListener("input", markUser, true);
         host.addEventListener("compositionend", markUser, true);
         host.addEventListener("keydown", markKeydown, true);
+        host.addEventListener("pointerdown", wake, true);
+        host.addEventListener("focusin", wake, true);
         this.m_domCleanup.push(() => {
+            host.removeEventListener("pointerdown", wake, true);
+            host.removeEventListener("focusin", wake, true);
             host.removeEventListener("paste", markUser, true);
             host.removeEventListener("input", markUser, true);
             host.removeEventListener("compositionend", markUser, true);
