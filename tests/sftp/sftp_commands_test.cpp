@@ -666,7 +666,8 @@ TEST_F(Files, AFrozenServerEndsATransferAtTheRequestLimit) {
         {"sftp_upload_local",
          {{"localPaths", {local + "/up"}}, {"remoteDir", dir / "up"}},
          dir / "up",
-         "上传 up 失败：SFTP 请求超时"},
+         // Nothing more is sent on the dead connection: the partial new file stays, named.
+         "上传 up 失败：SFTP 请求超时；服务器上的 " + dir / "up/up" + " 只写入了一部分"},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.cmd);
