@@ -69,7 +69,7 @@ class Harness:
         self.proc = subprocess.Popen([os.path.join(BUILD, "command-harness"), "--memory-secrets"],
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
         self.fd = self.proc.stdout.fileno()
-        self.buffer = b""
+        self.pending = []
         self.next_id = 1
         self.answers = {}
 
@@ -92,8 +92,12 @@ class Harness:
         chunk = os.read(self.fd, 1 << 20)
         if not chunk:
             raise RuntimeError("the command harness ended")
-        self.buffer += chunk
-        *lines, self.buffer = self.buffer.split(b"\n")
+        # A line of a large answer arrives in many chunks: they are joined once, at its end.
+        self.pending.append(chunk)
+        if b"\n" not in chunk:
+            return []
+        *lines, rest = b"".join(self.pending).split(b"\n")
+        self.pending = [rest]
         return lines
 
     def wait(self, predicate, timeout=30):

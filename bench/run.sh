@@ -35,4 +35,5 @@ run bench/ssh_throughput.py
 run bench/ssh_echo.py
 run bench/terminal_render.py
 run bench/sftp_throughput.py
+run bench/sftp_listing.py
 run bench/idle_cpu.py

@@ -21,4 +21,17 @@ void fill_random(std::span<std::uint8_t> out) {
     }
 }
 
+std::string random_hex(std::size_t bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string raw(bytes, '\0');
+    fill_random({reinterpret_cast<std::uint8_t *>(raw.data()), raw.size()});
+    std::string out;
+    out.reserve(bytes * 2);
+    for (unsigned char b : raw) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+    return out;
+}
+
 } // namespace vaxel

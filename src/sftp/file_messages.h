@@ -22,6 +22,10 @@ inline constexpr std::string_view k_host_key_mismatch =
 // Listing.
 inline constexpr std::string_view k_read_dir_failed = "无法读取远程目录 {}：{}";
 inline constexpr std::string_view k_log_list = "sftp list finished in {} ms";
+// The bounds of one folder's listing, as the cause of a failed read.
+inline constexpr std::string_view k_folder_too_many = "目录条目超过 {} 个，已停止读取";
+inline constexpr std::string_view k_folder_too_large = "目录数据超过 {} MB，已停止读取";
+inline constexpr std::string_view k_folder_too_slow = "读取目录超过 {} 秒，已停止读取";
 
 // Operations.
 inline constexpr std::string_view k_bad_file_name = "文件名包含不支持的字符";
@@ -43,6 +47,11 @@ inline constexpr std::string_view k_delete_file_failed = "删除文件失败 {}�
 inline constexpr std::string_view k_delete_dir_failed = "删除文件夹失败 {}：{}";
 inline constexpr std::string_view k_delete_read_failed = "无法读取待删除的文件夹 {}：{}";
 inline constexpr std::string_view k_server_bad_name = "服务器返回了无效的文件名";
+// The bounds of one deletion, as the cause of "删除文件夹失败 {}：{}" for the folder asked for.
+inline constexpr std::string_view k_delete_too_deep = "文件夹层级超过 {} 层，已停止删除";
+inline constexpr std::string_view k_delete_path_too_long = "路径超过 {} 字节，已停止删除";
+inline constexpr std::string_view k_delete_too_many = "待删除的文件夹过多，已停止删除";
+inline constexpr std::string_view k_delete_too_slow = "删除超过 {} 分钟，已停止删除";
 
 // Transfers.
 inline constexpr std::string_view k_choose_local_path = "请选择下载保存位置";
@@ -55,6 +64,9 @@ inline constexpr std::string_view k_bad_upload_data = "上传数据编码无效"
 inline constexpr std::string_view k_upload_too_large = "文件超过 128 MB 上限";
 inline constexpr std::string_view k_upload_failed = "上传 {} 失败：{}";
 inline constexpr std::string_view k_upload_close_failed = "上传完成后关闭 {} 失败：{}";
+// Appended to an upload's failure when what it wrote could not be removed.
+inline constexpr std::string_view k_left_temporary = "；未完成的临时文件 {} 仍留在服务器上";
+inline constexpr std::string_view k_left_partial = "；服务器上的 {} 只写入了一部分";
 inline constexpr std::string_view k_read_local_failed = "无法读取本地文件 {}：{}";
 inline constexpr std::string_view k_only_regular_upload = "只能上传普通文件：{}";
 inline constexpr std::string_view k_no_file_name = "无法获取文件名：{}";

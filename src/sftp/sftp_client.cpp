@@ -247,13 +247,13 @@ Result<SftpMessage> SftpClient::take(const std::function<bool(const SftpMessage 
     }
 }
 
-Result<SftpMessage> SftpClient::wait_for(std::uint32_t id) {
+Result<SftpMessage> SftpClient::wait_for(std::uint32_t id, const Deadline &sooner) {
     if (m_timed_out)
         return error(std::string(sftp_text::k_request_timeout));
     Deadline deadline;
     auto waiting = m_in_flight.find(id);
     if (waiting != m_in_flight.end())
-        deadline = waiting->second;
+        deadline = sooner ? std::min(*sooner, waiting->second) : waiting->second;
     else if (std::none_of(m_arrived.begin(), m_arrived.end(),
                           [id](const SftpMessage &m) { return m.id == id; }))
         return error(std::string(sftp_text::k_request_timeout));
@@ -381,35 +381,6 @@ Result<void> SftpClient::path_call(sftp::Packet type, std::string_view path) {
     std::uint32_t id = next_id();
     SftpMessage reply = TRY(call(id, encode_path_request(type, id, path)));
     return expect_ok(reply);
-}
-
-Result<std::vector<SftpNameEntry>> SftpClient::read_dir(std::string_view path) {
-    std::uint32_t id = next_id();
-    SftpMessage opened = TRY(call(id, encode_path_request(sftp::Packet::Opendir, id, path)));
-    if (is_type(opened, sftp::Packet::Status))
-        return status_error(TRY(decode_status(opened)));
-    std::string handle = TRY(decode_handle(opened));
-    std::vector<SftpNameEntry> entries;
-    auto read_all = [&]() -> Result<void> {
-        for (;;) {
-            std::uint32_t rid = next_id();
-            SftpMessage reply =
-                TRY(call(rid, encode_handle_request(sftp::Packet::Readdir, rid, handle)));
-            if (is_status(reply, sftp::k_status_eof))
-                return {};
-            if (is_type(reply, sftp::Packet::Status))
-                return status_error(TRY(decode_status(reply)));
-            std::vector<SftpNameEntry> batch = TRY(decode_name(reply));
-            if (batch.empty())
-                return {}; // a server that ends with an empty batch instead of EOF
-            std::move(batch.begin(), batch.end(), std::back_inserter(entries));
-        }
-    };
-    Result<void> read = read_all();
-    Result<void> closed = close_handle(handle);
-    TRY(std::move(read));
-    TRY(std::move(closed));
-    return entries;
 }
 
 Result<void> SftpClient::mkdir(std::string_view path) {

@@ -32,7 +32,8 @@ public:
     // Pipelining.
     std::uint32_t next_id() { return m_next_id++; }
     Result<void> send(std::uint32_t id, std::string packet);
-    Result<SftpMessage> wait_for(std::uint32_t id);
+    // `sooner` ends the wait before the request's own deadline (a whole operation's limit).
+    Result<SftpMessage> wait_for(std::uint32_t id, const Deadline &sooner = {});
     // The next reply to any request in flight.
     Result<SftpMessage> next_reply();
     std::size_t queued_bytes() const { return m_out.size() - m_out_pos; }
@@ -51,8 +52,6 @@ public:
     Result<void> close_handle(std::string_view handle);
     // Cuts or extends an open file to `size` bytes.
     Result<void> set_size(std::string_view handle, std::uint64_t size);
-    // OPENDIR, READDIR until the end, CLOSE.
-    Result<std::vector<SftpNameEntry>> read_dir(std::string_view path);
     Result<void> mkdir(std::string_view path);
     Result<void> rmdir(std::string_view path);
     Result<void> remove(std::string_view path);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/command_args.h"
-#include "sftp/sftp_codec.h"
+#include "sftp/remote_folder.h"
 #include "state/app_handle.h"
 
 #include <vector>
@@ -24,7 +24,7 @@ Result<Json> sftp_upload_bytes(AppHandle &app, const CommandArgs &args);
 Result<Json> sftp_upload_local(AppHandle &app, const CommandArgs &args);
 
 // The listing's entries, sorted: folders first, then by lower-cased name as UTF-8 bytes.
-Json listing_entries_json(std::string_view folder, const std::vector<SftpNameEntry> &entries);
+Json listing_entries_json(std::string_view folder, std::vector<FolderEntry> entries);
 
 // The size that a base64 text stands for, or nullopt when its length cannot be base64.
 std::optional<std::uint64_t> base64_decoded_size(std::string_view text);

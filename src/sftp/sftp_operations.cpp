@@ -1,7 +1,9 @@
 #include "base/format.h"
+#include "base/memory.h"
 #include "base/text.h"
 #include "sftp/file_messages.h"
 #include "sftp/file_service.h"
+#include "sftp/remote_folder.h"
 #include "sftp/remote_path.h"
 #include "sftp/sftp_commands.h"
 
@@ -18,8 +20,8 @@ namespace {
 constexpr std::uint32_t k_type_mask = 0170000;
 constexpr std::uint32_t k_type_dir = 0040000;
 
-bool is_dir(const SftpAttributes &attributes) {
-    return attributes.permissions && (*attributes.permissions & k_type_mask) == k_type_dir;
+bool is_dir(const std::optional<std::uint32_t> &permissions) {
+    return permissions && (*permissions & k_type_mask) == k_type_dir;
 }
 
 struct NewEntry {
@@ -31,7 +33,8 @@ struct NewEntry {
 Result<NewEntry> read_new_entry(const CommandArgs &args, std::string_view bad_name_text) {
     std::string id = TRY(args.text("connectionId"));
     std::string parent = TRY(args.path("remoteParent"));
-    std::string name = TRY(args.path("name"));
+    // As text, not as a path: a NUL in it is an unsupported character of the name.
+    std::string name = TRY(args.text("name"));
     if (!is_valid_entry_name(name))
         return error(bad_name_text);
     return NewEntry{id, join_remote_path(parent, name)};
@@ -62,34 +65,78 @@ Result<Json> create_file(SftpClient &client, const std::string &path) {
     return Json(path);
 }
 
+// The bounds of one deletion, far beyond any real tree (a path longer than PATH_MAX cannot be
+// used on the server anyway); a server that makes a folder contain itself meets one of them.
+struct DeleteLimits {
+    std::size_t depth = 1024;
+    std::size_t path_bytes = 4096;
+    std::size_t pending_bytes = 64u << 20; // of the folders still to visit
+    std::chrono::minutes time{30};
+};
+
+struct PendingFolder {
+    std::string path;
+    std::size_t depth = 0;
+    bool visited = false;
+};
+
 // Post-order on an explicit stack: files while a folder's listing is walked, its sub-folders
 // afterwards, the folder itself last. Links are removed as links, never entered.
-Result<void> delete_tree(SftpClient &client, const std::string &root) {
-    std::vector<std::pair<std::string, bool>> stack{{root, false}};
+Result<void> delete_tree(SftpClient &client, const std::string &root,
+                         const DeleteLimits &limits = {}) {
+    Deadline deadline = SteadyClock::now() + limits.time;
+    auto bound = [&](std::string_view cause) {
+        return error(vaxel::fill(t::k_delete_dir_failed, root, cause));
+    };
+    auto too_slow = [&] {
+        return bound(vaxel::fill(t::k_delete_too_slow, std::to_string(limits.time.count())));
+    };
+    std::vector<PendingFolder> stack{{root, 0, false}};
+    std::size_t pending_bytes = root.size();
     while (!stack.empty()) {
-        auto [folder, visited] = std::move(stack.back());
+        PendingFolder folder = std::move(stack.back());
         stack.pop_back();
-        if (visited) {
-            Result<void> removed = client.rmdir(folder);
+        pending_bytes -= folder.path.size();
+        if (SteadyClock::now() >= *deadline)
+            return too_slow();
+        if (folder.visited) {
+            Result<void> removed = client.rmdir(folder.path);
             if (!removed.has_value())
-                return error(vaxel::fill(t::k_delete_dir_failed, folder, removed.error().message));
+                return error(
+                    vaxel::fill(t::k_delete_dir_failed, folder.path, removed.error().message));
             continue;
         }
-        Result<std::vector<SftpNameEntry>> entries = client.read_dir(folder);
+        Result<std::vector<FolderEntry>> entries =
+            read_remote_folder(client, folder.path, deadline);
+        if (!entries.has_value() && SteadyClock::now() >= *deadline)
+            return too_slow();
         if (!entries.has_value())
-            return error(vaxel::fill(t::k_delete_read_failed, folder, entries.error().message));
-        stack.emplace_back(folder, true);
-        for (const SftpNameEntry &entry : entries.value()) {
-            if (entry.filename == "." || entry.filename == "..")
-                continue;
+            return error(
+                vaxel::fill(t::k_delete_read_failed, folder.path, entries.error().message));
+        for (const FolderEntry &entry : entries.value()) {
             // A name with a '/' (or empty) would join into some other path: never act on it.
-            if (!is_valid_entry_name(entry.filename))
+            if (!is_valid_entry_name(entry.name))
                 return error(vaxel::fill(t::k_delete_file_failed,
-                                         join_remote_path(folder, to_valid_utf8(entry.filename)),
+                                         join_remote_path(folder.path, to_valid_utf8(entry.name)),
                                          t::k_server_bad_name));
-            std::string child = join_remote_path(folder, entry.filename);
-            if (is_dir(entry.attributes)) {
-                stack.emplace_back(std::move(child), false);
+            if (folder.path.size() + 1 + entry.name.size() > limits.path_bytes)
+                return bound(
+                    vaxel::fill(t::k_delete_path_too_long, std::to_string(limits.path_bytes)));
+        }
+        std::string path = folder.path;
+        std::size_t depth = folder.depth;
+        pending_bytes += path.size();
+        folder.visited = true;
+        stack.push_back(std::move(folder));
+        for (const FolderEntry &entry : entries.value()) {
+            std::string child = join_remote_path(path, entry.name);
+            if (is_dir(entry.permissions)) {
+                if (depth + 1 > limits.depth)
+                    return bound(vaxel::fill(t::k_delete_too_deep, std::to_string(limits.depth)));
+                pending_bytes += child.size();
+                if (pending_bytes > limits.pending_bytes)
+                    return bound(t::k_delete_too_many);
+                stack.push_back({std::move(child), depth + 1, false});
                 continue;
             }
             Result<void> removed = client.remove(child);
@@ -105,7 +152,7 @@ Result<Json> delete_path(SftpClient &client, const std::string &path) {
     Result<SftpAttributes> attributes = client.lstat(path);
     if (!attributes.has_value())
         return error(vaxel::fill(t::k_lstat_failed, path, attributes.error().message));
-    if (is_dir(attributes.value())) {
+    if (is_dir(attributes.value().permissions)) {
         TRY(delete_tree(client, path));
         return Json(nullptr);
     }
@@ -160,7 +207,7 @@ Result<Json> sftp_create_dir(AppHandle &app, const CommandArgs &args) {
 Result<Json> sftp_rename(AppHandle &app, const CommandArgs &args) {
     std::string id = TRY(args.text("connectionId"));
     std::string remote = TRY(args.path("remotePath"));
-    std::string new_name = TRY(args.path("newName"));
+    std::string new_name = TRY(args.text("newName")); // a NUL fails the name check below
     if (!is_valid_entry_name(new_name))
         return error(std::string(t::k_bad_new_name));
     std::string source(trim_trailing_slashes(remote));
@@ -185,8 +232,10 @@ Result<Json> sftp_delete(AppHandle &app, const CommandArgs &args) {
     std::string path(trim_trailing_slashes(remote));
     if (refused_delete_path(path))
         return error(std::string(t::k_delete_root));
-    return with_file_session(app, id,
-                             [&](SftpClient &client) { return delete_path(client, path); });
+    Result<Json> result =
+        with_file_session(app, id, [&](SftpClient &client) { return delete_path(client, path); });
+    release_free_memory(); // a large tree's listings and pending folders are freed by now
+    return result;
 }
 
 Result<Json> sftp_chmod(AppHandle &app, const CommandArgs &args) {

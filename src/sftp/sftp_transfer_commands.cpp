@@ -5,6 +5,7 @@
 #include "sftp/file_messages.h"
 #include "sftp/file_service.h"
 #include "sftp/remote_path.h"
+#include "sftp/remote_upload.h"
 #include "sftp/sftp_commands.h"
 #include "sftp/sftp_transfer.h"
 
@@ -24,23 +25,9 @@ namespace {
 
 constexpr std::uint32_t k_type_mask = 0170000;
 constexpr std::uint32_t k_type_regular = 0100000;
-constexpr std::uint32_t k_open_replace =
-    sftp::k_open_write | sftp::k_open_create | sftp::k_open_truncate;
 
 std::string errno_text(int code) {
     return std::strerror(code);
-}
-
-std::string random_suffix() {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    std::array<std::uint8_t, 6> bytes{};
-    fill_random(bytes);
-    for (std::uint8_t b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-    return out;
 }
 
 Json transfer_result(const std::string &remote_path, const std::string &name, std::uint64_t size) {
@@ -68,7 +55,7 @@ Result<void> create_local_part(LocalPart &part, const std::string &local_path, m
     std::filesystem::path folder = target.parent_path();
     std::string base = target.filename().string();
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string name = "." + base + "." + random_suffix() + ".part";
+        std::string name = "." + base + "." + random_hex(6) + ".part";
         std::string candidate = folder.empty() ? name : (folder / name).string();
         int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
@@ -128,58 +115,6 @@ Result<Json> download(SftpClient &client, const std::string &remote_path,
     (void)client.close_handle(handle.value()); // a failure is ignored
     std::string name(last_remote_component(remote_path));
     return transfer_result(remote_path, name, size.value_or(0));
-}
-
-// Writes one remote file. Over an existing regular file, when the server can replace a file
-// in one step, the bytes go to a temporary name beside it first, so a failed upload leaves the
-// old file as it was.
-Result<void> upload_file(SftpClient &client, const std::string &remote_dir, const std::string &name,
-                         std::uint64_t size, const ChunkSource &source) {
-    std::string remote_path = join_remote_path(remote_dir, name);
-    std::optional<SftpAttributes> existing;
-    if (client.has_extension("posix-rename@openssh.com")) {
-        Result<SftpAttributes> old = client.lstat(remote_path);
-        if (old.has_value() && old.value().permissions &&
-            (*old.value().permissions & k_type_mask) == k_type_regular)
-            existing = old.value();
-    }
-    std::string written =
-        existing ? join_remote_path(remote_dir, "." + name + ".vaxel-upload-" + random_suffix())
-                 : remote_path;
-    std::uint32_t flags = existing
-                              ? (sftp::k_open_write | sftp::k_open_create | sftp::k_open_exclusive)
-                              : k_open_replace;
-    // The temporary file starts with the old file's permission bits, so a private file's new
-    // content is never readable by others while it is written.
-    SftpAttributes created;
-    if (existing)
-        created.permissions = *existing->permissions & 0777;
-    Result<std::string> handle = client.open(written, flags, created);
-    if (!handle.has_value())
-        return error(vaxel::fill(t::k_create_file_failed, remote_path, handle.error().message));
-    Result<void> copied = upload_from(client, handle.value(), size, source);
-    if (!copied.has_value()) {
-        (void)client.close_handle(handle.value());
-        (void)client.remove(written); // a failure of the removal is ignored
-        return error(vaxel::fill(t::k_upload_failed, name, copied.error().message));
-    }
-    Result<void> closed = client.close_handle(handle.value());
-    if (!closed.has_value()) {
-        if (existing)
-            (void)client.remove(written);
-        return error(vaxel::fill(t::k_upload_close_failed, name, closed.error().message));
-    }
-    if (!existing)
-        return {};
-    SftpAttributes mode;
-    mode.permissions = *existing->permissions & 07777;
-    (void)client.setstat(written, mode); // keeps the old file's permissions
-    Result<void> replaced = client.posix_rename(written, remote_path);
-    if (!replaced.has_value()) {
-        (void)client.remove(written);
-        return error(vaxel::fill(t::k_upload_failed, name, replaced.error().message));
-    }
-    return {};
 }
 
 struct PreparedUpload {
@@ -258,7 +193,7 @@ Result<Json> sftp_download_file(AppHandle &app, const CommandArgs &args) {
 Result<Json> sftp_upload_bytes(AppHandle &app, const CommandArgs &args) {
     std::string id = TRY(args.text("connectionId"));
     std::string dir = TRY(args.path("remoteDir"));
-    std::string name = TRY(args.path("fileName"));
+    std::string name = TRY(args.text("fileName")); // a NUL fails the name check below
     std::string data = TRY(args.text("dataBase64"));
     if (!is_valid_entry_name(name))
         return error(std::string(t::k_bad_file_name));

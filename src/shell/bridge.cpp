@@ -3,6 +3,7 @@
 
 #include "base/json_io.h"
 #include "base/log.h"
+#include "base/memory.h"
 #include "shell/bootstrap_script.h"
 #include "shell/main_thread.h"
 
@@ -39,16 +40,21 @@ bool same_key(std::string_view a, std::string_view b) {
 } // namespace
 
 // Every answer is {ok, value} or {ok, error}; the page unwraps it, so a failure reaches the
-// caller as a plain string.
-Json answer_of(const Result<Json> &result) {
-    return result.has_value() ? Json{{"ok", true}, {"value", result.value()}}
-                              : Json{{"ok", false}, {"error", result.error().message}};
+// caller as a plain string. The value is written into the text as it is: a large listing is
+// not copied into a second tree first.
+std::string answer_text(const Result<Json> &result) {
+    if (!result.has_value())
+        return write_json_line(Json{{"ok", false}, {"error", result.error().message}});
+    std::string text = write_json_line(result.value());
+    text.insert(0, R"({"ok":true,"value":)");
+    text.push_back('}');
+    return text;
 }
 
 // Only while the message's handler runs: the value must belong to the JavaScript context WebKit
 // uses at that moment (see reply_later).
 void reply_with(WebKitScriptMessageReply *reply, JSCContext *js, const Result<Json> &result) {
-    std::string text = answer_of(result).dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string text = answer_text(result);
     JSCValue *out = jsc_value_new_string(js, text.c_str());
     webkit_script_message_reply_return_value(reply, out);
     g_object_unref(out);
@@ -177,6 +183,7 @@ gboolean GtkShell::on_script_message(JSCValue *value, WebKitScriptMessageReply *
                          }
                          lock.unlock();
                          events->answer(id, result);
+                         result = Json(nullptr); // its text is queued; the tree goes now
                      },
                      std::move(read.ill_formed_args)};
     if (!m_host.invoke(call, m_window_port.get()))
@@ -229,10 +236,12 @@ void PageEventSink::emit(std::string_view event, Json payload, std::function<voi
 }
 
 void PageEventSink::answer(const std::string &call_id, const Result<Json> &result) {
-    Json item{{"reply", call_id}, {"answer", answer_of(result)}};
+    std::string item = answer_text(result);
+    item.insert(0, R"({"reply":)" + write_json_line(Json(call_id)) + R"(,"answer":)");
+    item.push_back('}');
     // The batch ends with the answer: the caller's code after the call then runs before the
     // events that follow, as it would after a reply.
-    queue(write_json_line(item), nullptr, true);
+    queue(std::move(item), nullptr, true);
 }
 
 bool PageEventSink::nothing_queued() {
@@ -320,6 +329,9 @@ void PageEventSink::flush() {
         },
         callbacks);
     g_variant_unref(values);
+    // The texts of a large answer (a listing of many names) are freed now; so is its memory.
+    batch.clear();
+    release_memory_after(length);
 }
 
 } // namespace vaxel

@@ -19,7 +19,8 @@ inline constexpr std::string_view k_app_origin = "vaxel://localhost";
 // True when the URI belongs to the app's own page.
 bool is_app_uri(std::string_view uri);
 
-Json answer_of(const Result<Json> &result);
+// The answer's JSON text, {ok, value} or {ok, error}.
+std::string answer_text(const Result<Json> &result);
 void reply_with(WebKitScriptMessageReply *reply, JSCContext *js, const Result<Json> &result);
 void reply_later(WebKitScriptMessageReply *reply, JSCContext *js);
 

@@ -6,9 +6,11 @@
 // It exits once standard input has closed and every call has been answered.
 #include "ai/ai.h"
 #include "base/json_io.h"
+#include "base/memory.h"
 #include "harness/memory_secret_store.h"
 #include "lib/application.h"
 #include "lib/secret_store_choice.h"
+#include "sftp/remote_folder.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -23,12 +25,14 @@ using vaxel::Json;
 
 class Output {
 public:
-    void line(const Json &value) {
+    // Returns the size of the line.
+    std::size_t line(const Json &value) {
         std::string text = vaxel::write_json_line(value);
         text.push_back('\n');
         std::lock_guard lock(m_mutex);
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
+        return text.size();
     }
 
 private:
@@ -94,6 +98,7 @@ private:
 } // namespace
 
 int main(int argc, char **argv) {
+    vaxel::configure_heap();
     vaxel::start_http_client();
     bool memory_secrets = false;
     for (int i = 1; i < argc; ++i) {
@@ -102,6 +107,10 @@ int main(int argc, char **argv) {
         // A shorter limit for the AI request, so its time-outs can be tested.
         else if (std::strcmp(argv[i], "--ai-time-limit-ms") == 0 && i + 1 < argc)
             vaxel::set_ai_time_limit_for_tests(std::chrono::milliseconds(std::atol(argv[++i])));
+        // A shorter limit for reading one remote folder, so a server that trickles names
+        // can be tested.
+        else if (std::strcmp(argv[i], "--folder-time-limit-ms") == 0 && i + 1 < argc)
+            vaxel::set_folder_time_limit_for_tests(std::chrono::milliseconds(std::atol(argv[++i])));
         else if (std::strcmp(argv[i], "--ai-ca-file") == 0 && i + 1 < argc)
             vaxel::set_ai_ca_file_for_tests(argv[++i]);
     }
@@ -149,9 +158,13 @@ int main(int argc, char **argv) {
             [&out, &outstanding, id, answered](vaxel::Result<Json> result) {
                 if (answered->exchange(true))
                     return;
-                if (result.has_value())
-                    out.line(Json{{"id", id}, {"ok", true}, {"value", result.value()}});
-                else
+                if (result.has_value()) {
+                    // Moved, not copied, as the window's bridge does; the memory goes back the
+                    // same way.
+                    std::size_t size =
+                        out.line(Json{{"id", id}, {"ok", true}, {"value", result.release_value()}});
+                    vaxel::release_memory_after(size);
+                } else
                     out.line(Json{{"id", id}, {"ok", false}, {"error", result.error().message}});
                 outstanding.done();
             },

@@ -60,34 +60,36 @@ TEST(RemotePath, InvalidUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(to_valid_utf8("\xE4\xB8\xAD"), "\xE4\xB8\xAD");
 }
 
-SftpNameEntry entry(std::string name, std::optional<std::uint32_t> mode) {
-    SftpNameEntry e;
-    e.filename = std::move(name);
-    e.attributes.permissions = mode;
+FolderEntry entry(std::string name, std::optional<std::uint32_t> mode) {
+    FolderEntry e;
+    e.name = std::move(name);
+    e.permissions = mode;
     return e;
 }
 
 TEST(Listing, FoldersFirstThenLowerCasedNamesInStableOrder) {
-    std::vector<SftpNameEntry> entries = {
-        entry("B", 0100644),    entry("a", 0100644),         entry("z", 0040755),
-        entry(".", 0040755),    entry("Y", 0040755),         entry("..", 0040755),
-        entry("link", 0120777), entry("bare", std::nullopt), entry("b", 0100600),
+    std::vector<FolderEntry> entries = {
+        entry("B", 0100644), entry("a", 0100644),       entry("z", 0040755),
+        entry("Y", 0040755), entry("link", 0120777),    entry("bare", std::nullopt),
+        entry("b", 0100600), entry("bad\xff", 0100644),
     };
-    entries[1].attributes.size = 42;
-    entries[1].attributes.mtime = 7;
+    entries[1].size = 42;
+    entries[1].mtime = 7;
     Json listed = listing_entries_json("/tmp/", entries);
     std::vector<std::string> names;
     for (const auto &e : listed)
         names.push_back(e["name"]);
-    EXPECT_EQ(names, (std::vector<std::string>{"Y", "z", "a", "B", "b", "bare", "link"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Y", "z", "a", "B", "b", "bad\xEF\xBF\xBD", "bare",
+                                               "link"}));
     EXPECT_EQ(listed[2]["path"], "/tmp/a");
     EXPECT_EQ(listed[2]["size"], 42);
     EXPECT_EQ(listed[2]["modifiedAt"], 7000);
     EXPECT_EQ(listed[2]["permissions"], 0644);
-    EXPECT_EQ(listed[5]["permissions"], nullptr);
-    EXPECT_EQ(listed[5]["isDir"], false);
-    EXPECT_EQ(listed[6]["isSymlink"], true);
+    EXPECT_EQ(listed[5]["path"], "/tmp/bad\xEF\xBF\xBD");
+    EXPECT_EQ(listed[6]["permissions"], nullptr);
     EXPECT_EQ(listed[6]["isDir"], false);
+    EXPECT_EQ(listed[7]["isSymlink"], true);
+    EXPECT_EQ(listed[7]["isDir"], false);
 }
 
 TEST(UploadBytes, SizeFollowsFromTheTextLength) {

@@ -133,9 +133,9 @@ protected:
         Json hosts = Json::object();
         std::string key = read_file(env("BASE_STATE") + "/hostkeys/ssh_host_ed25519_key.pub");
         key = key.substr(0, key.find(' ', key.find(' ') + 1)); // no comment
-        for (const char *name :
-             {"PORT", "NOSFTP_PORT", "SILENT_SFTP_PORT", "NO_REALPATH_PORT", "NO_PATHS_PORT",
-              "CUT_DOWN_PORT", "CUT_UP_PORT", "STRICT_PORT", "REKEY_PORT", "FREEZABLE_PORT"})
+        for (const char *name : {"PORT", "NOSFTP_PORT", "SILENT_SFTP_PORT", "NO_REALPATH_PORT",
+                                 "NO_PATHS_PORT", "CUT_DOWN_PORT", "CUT_UP_PORT", "STRICT_PORT",
+                                 "REKEY_PORT", "FREEZABLE_PORT", "HOSTILE_PORT", "SLOW_PORT"})
             hosts["[127.0.0.1]:" + env(name)] = host_entry(port_of(name), key);
         for (const char *name : {"ASYNCSSH", "ASYNCSSH_REKEY"})
             hosts["[127.0.0.1]:" + env(std::string(name) + "_PORT")] =
@@ -169,12 +169,13 @@ protected:
         return fs::path(m_data) / "vod.ezuvodez.avoriru" / "known_hosts.json";
     }
     void write_known_hosts(const Json &hosts) { write_file(known_hosts_path(), hosts.dump(2)); }
-    void start() {
+    void start(const std::vector<std::string> &extra_args = {}) {
         if (m_harness)
             m_harness->finish();
         SpawnOptions options;
         options.env["XDG_CONFIG_HOME"] = m_data;
         options.args = {"--memory-secrets"};
+        options.args.insert(options.args.end(), extra_args.begin(), extra_args.end());
         m_harness = std::make_unique<HarnessClient>(options);
         m_connections.clear();
     }
@@ -228,6 +229,7 @@ protected:
 TEST_F(Files, ArgumentChecksComeBeforeAnyConnection) {
     // An unknown connection id: any text but the checks' own would mean a connection attempt.
     std::string big(std::size_t((k_limit + 1 + 2) / 3 * 4), 'A');
+    const std::string nul("a\0b", 3);
     struct Case {
         std::string cmd;
         Json args;
@@ -273,6 +275,15 @@ TEST_F(Files, ArgumentChecksComeBeforeAnyConnection) {
          {{"localPaths", {"/no/such/file"}}, {"remoteDir", "/tmp"}},
          "无法读取本地文件 /no/such/file：No such file or directory"},
         {"sftp_list", {}, "找不到该连接配置，可能已被删除"},
+        // A NUL in a name is one of the name's unsupported characters.
+        {"sftp_create_file", {{"remoteParent", "/tmp"}, {"name", nul}}, "文件名包含不支持的字符"},
+        {"sftp_create_dir",
+         {{"remoteParent", "/tmp"}, {"name", nul}},
+         "文件夹名称包含不支持的字符"},
+        {"sftp_rename", {{"remotePath", "/tmp/a"}, {"newName", nul}}, "新名称包含不支持的字符"},
+        {"sftp_upload_bytes",
+         {{"remoteDir", "/tmp"}, {"fileName", nul}, {"dataBase64", "QQ=="}},
+         "文件名包含不支持的字符"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.cmd + " " + c.expected);
@@ -655,7 +666,8 @@ TEST_F(Files, AFrozenServerEndsATransferAtTheRequestLimit) {
         {"sftp_upload_local",
          {{"localPaths", {local + "/up"}}, {"remoteDir", dir / "up"}},
          dir / "up",
-         "上传 up 失败：SFTP 请求超时"},
+         // Nothing more is sent on the dead connection: the partial new file stays, named.
+         "上传 up 失败：SFTP 请求超时；服务器上的 " + dir / "up/up" + " 只写入了一部分"},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.cmd);
@@ -730,6 +742,158 @@ TEST_F(Files, UploadsReplaceContentAndKeepPermissions) {
     EXPECT_EQ(fs::file_size(dir / "empty"), 0u);
     EXPECT_EQ(names(ok("sftp_list", {{"path", dir.path}})),
               (std::vector<std::string>{"empty", "script"}));
+}
+
+// Replacing a file where the folder takes no new name, or where the old owner could not be
+// given back to a new file, writes the file in place: it keeps its inode, owner and mode.
+TEST_F(Files, ReplacingAFileKeepsItsOwnerAndWorksWhereTheFolderTakesNoNewName) {
+    passwd *user = ::getpwnam(env("USER").c_str());
+    ASSERT_NE(user, nullptr);
+    struct Case {
+        std::string label;
+        mode_t folder_mode;
+        uid_t owner; // of the old file
+        mode_t file_mode;
+        bool same_inode;
+    };
+    std::vector<Case> cases = {
+        {"a folder that refuses new names", 0555, user->pw_uid, 0640, true},
+        {"a file of another owner", 0755, 0, 0666, true},
+        {"an own file in an own folder", 0755, user->pw_uid, 0640, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        RemoteDir dir;
+        write_file(dir / "notes", "old");
+        dir.own();
+        ::chown((dir / "notes").c_str(), c.owner, c.owner == 0 ? 0 : user->pw_gid);
+        ::chmod((dir / "notes").c_str(), c.file_mode);
+        ::chmod(dir.path.c_str(), c.folder_mode);
+        struct stat before {};
+        ::stat((dir / "notes").c_str(), &before);
+        ok("sftp_upload_bytes",
+           {{"remoteDir", dir.path}, {"fileName", "notes"}, {"dataBase64", "bmV3IQ=="}});
+        struct stat after {};
+        ::stat((dir / "notes").c_str(), &after);
+        EXPECT_EQ(read_file(dir / "notes"), "new!");
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode & 07777, c.file_mode);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.same_inode);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+        ::chmod(dir.path.c_str(), 0755);
+    }
+}
+
+// The sftp-server process that holds `path` open, or 0.
+pid_t sftp_server_holding(const std::string &path) {
+    std::error_code ignored;
+    for (const auto &proc : fs::directory_iterator("/proc", ignored)) {
+        std::string pid = proc.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (read_file(proc.path() / "comm") != "sftp-server\n")
+            continue;
+        for (const auto &fd : fs::directory_iterator(proc.path() / "fd", ignored))
+            if (fs::read_symlink(fd.path(), ignored) == path)
+                return pid_t(std::stoi(pid));
+    }
+    return 0;
+}
+
+// Kills the session's sftp-server once an upload has written 4 MiB into `folder`; returns the
+// path it was writing, empty if that never happened within the deadline.
+std::string kill_server_mid_upload(const std::string &folder) {
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code ignored;
+        for (const auto &entry : fs::directory_iterator(folder, ignored)) {
+            if (!entry.is_regular_file(ignored) || entry.file_size(ignored) < (4u << 20) ||
+                entry.file_size(ignored) == std::uintmax_t(-1))
+                continue;
+            if (pid_t pid = sftp_server_holding(entry.path().string())) {
+                ::kill(pid, SIGKILL);
+                return entry.path().string();
+            }
+        }
+        std::this_thread::sleep_for(2ms); // polls the server's progress
+    }
+    return {};
+}
+
+TEST_F(Files, AnUploadCutOffByTheServersDeathSaysWhatItLeft) {
+    std::string local = (fs::path(m_data) / "local").string();
+    fs::create_directory(local);
+    random_file(local + "/big", k_limit);
+    struct Case {
+        std::string label;
+        bool existing;
+    };
+    for (const Case &c : {Case{"a new name", false}, Case{"an existing name", true}}) {
+        SCOPED_TRACE(c.label);
+        RemoteDir dir;
+        if (c.existing)
+            write_file(dir / "big", "old remote");
+        dir.own();
+        std::string written;
+        std::thread killer([&] { written = kill_server_mid_upload(dir.path); });
+        std::string answer = fails("sftp_upload_local",
+                                   {{"connectionId", connection("SLOW_PORT")},
+                                    {"localPaths", {local + "/big"}},
+                                    {"remoteDir", dir.path}},
+                                   120s);
+        killer.join();
+        ASSERT_FALSE(written.empty()) << "the upload was never seen writing: " << answer;
+        EXPECT_EQ(answer.rfind("上传 big 失败：", 0), 0u) << answer;
+        EXPECT_TRUE(fs::exists(written));
+        if (c.existing) {
+            EXPECT_NE(written, dir / "big");
+            EXPECT_EQ(read_file(dir / "big"), "old remote");
+            EXPECT_NE(answer.find("；未完成的临时文件 " + written + " 仍留在服务器上"),
+                      std::string::npos)
+                << answer;
+        } else {
+            EXPECT_EQ(written, dir / "big");
+            EXPECT_LT(fs::file_size(written), k_limit);
+            EXPECT_NE(answer.find("；服务器上的 " + written + " 只写入了一部分"), std::string::npos)
+                << answer;
+        }
+    }
+}
+
+// A server whose folders never end (tests/fixtures/hostile_sftp_server.py): each listing and
+// each deletion stops at one of its bounds with its text, and the harness goes on serving.
+TEST_F(Files, FoldersThatNeverEndStopAtTheirBounds) {
+    std::string hostile = connection("HOSTILE_PORT");
+    struct Case {
+        std::string cmd;
+        std::string path;
+        std::string expected;
+    };
+    std::vector<Case> cases = {
+        {"sftp_list", "/endless", "无法读取远程目录 /endless：目录条目超过 1000000 个，已停止读取"},
+        {"sftp_list", "/endless-long",
+         "无法读取远程目录 /endless-long：目录数据超过 256 MB，已停止读取"},
+        {"sftp_delete", "/endless",
+         "无法读取待删除的文件夹 /endless：目录条目超过 1000000 个，已停止读取"},
+        {"sftp_delete", "/loop", "删除文件夹失败 /loop：文件夹层级超过 1024 层，已停止删除"},
+        {"sftp_delete", "/loop-long", "删除文件夹失败 /loop-long：路径超过 4096 字节，已停止删除"},
+        {"sftp_delete", "/loop-wide", "删除文件夹失败 /loop-wide：待删除的文件夹过多，已停止删除"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cmd + " " + c.path);
+        std::string key = c.cmd == "sftp_list" ? "path" : "remotePath";
+        EXPECT_EQ(fails(c.cmd, {{"connectionId", hostile}, {key, c.path}}, 150s), c.expected);
+    }
+    Json listing = ok("sftp_list", {{"connectionId", hostile}, {"path", "/loop"}});
+    EXPECT_EQ(names(listing), (std::vector<std::string>{"a"}));
+
+    // A folder that trickles names, each READDIR well within its own time-out, meets the
+    // whole read's limit (shortened here from 120 seconds).
+    start({"--folder-time-limit-ms", "2000"});
+    EXPECT_EQ(
+        fails("sftp_list", {{"connectionId", connection("HOSTILE_PORT")}, {"path", "/trickle"}}),
+        "无法读取远程目录 /trickle：读取目录超过 2 秒，已停止读取");
 }
 
 TEST_F(Files, ATransferThatFailsHalfWayLeavesTheOldFileOnEachSide) {
