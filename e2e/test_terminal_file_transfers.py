@@ -14,9 +14,10 @@ from base import AppTestCase  # noqa: E402
 from connection_flows import testid, wait_element, wait_toast  # noqa: E402
 from desktop import DragSource, PrivateDisplay, app_pid, dialog_probe  # noqa: E402
 from terminal_flows import (SshdTestCase, connect_from_sidebar, marker, run,  # noqa: E402
-                            save_connection, settle_session, sshd_env, wait_prompt)
+                            save_connection, settle_session, sshd_env, wait_output,
+                            wait_prompt)
 from test_terminal_files import PANEL, entry, panel_path, wait_entry, wait_path  # noqa: E402
-from webdriver import App, Profile  # noqa: E402
+from webdriver import App, Profile, wait_until  # noqa: E402
 
 APP_RECT = {"x": 0, "y": 0, "width": 1200, "height": 900}
 SOURCE_AT = (1300, 100)
@@ -177,8 +178,11 @@ class FileTransfers(SshdTestCase):
             "return document.querySelector(arguments[0]).classList.contains('is-drag-over');", PANEL),
             message="the overlay to go")
 
-        # A drop that fails says so as a drop.
-        run(app, self.session, f"chmod 555 {self.remote('sub')}")
+        # A drop that fails says so as a drop: new names in a folder that refuses them (names
+        # already there would be written in place).
+        sub = self.remote("sub")
+        run(app, self.session, f"rm -f {sub}/*.txt && chmod 555 {sub} && echo ro-{self.mark}")
+        wait_output(app, self.session, rf"^ro-{self.mark}$")
         try:
             self.drag_files(self.screen_point(row + " .file-entry-main"), lambda: app.script(
                 "const r = document.querySelector(arguments[0]);"
@@ -235,7 +239,20 @@ class FileTransfers(SshdTestCase):
         self.assertEqual(self.read_remote("one.txt"), "first\n")
         self.assertEqual(self.read_remote("two 2.txt"), "second\n")
 
-    def save_as(self, name, local):
+    def completion_popup(self):
+        """The name field's list of matching names: a small window of the app of its own."""
+        try:
+            windows = self.display.xdotool("search", "--all", "--onlyvisible", "--pid", self.pid,
+                                           "--name", "^vaxel_ssh$").split()
+        except AssertionError:  # none shown
+            return None
+        for window in windows:
+            size = self.display.xdotool("getwindowgeometry", "--shell", window)
+            if "WIDTH=1\n" not in size + "\n":
+                return window
+        return None
+
+    def save_as(self, name, local, exists=False):
         title = f"保存 {name}"
         self.focus_dialog(title)
         # The name field has the focus and shows the server's name.
@@ -243,6 +260,12 @@ class FileTransfers(SshdTestCase):
         self.display.xdotool("key", "ctrl+a")
         self.display.xdotool("type", local)
         dialog_probe(self.display, self.pid, title, "location", local)
+        if exists:
+            # A name that is there already is offered in a list under the field once its folder
+            # is read; the list holds the keyboard, so it is closed before the name is taken.
+            wait_until(self.completion_popup, timeout=30, message="the name field's list")
+            self.display.xdotool("key", "Escape")
+            wait_until(lambda: not self.completion_popup(), message="the list closed")
         self.display.xdotool("key", "Return")
         return title
 
@@ -262,7 +285,7 @@ class FileTransfers(SshdTestCase):
         run(app, self.session, f"printf changed > {self.remote('a.txt')}")
         wait_prompt(app, self.session)
         app.click(app.find(button))
-        title = self.save_as("a.txt", target)
+        title = self.save_as("a.txt", target, exists=True)
         dialog_probe(self.display, self.pid, "saved.txt", "alert")
         self.display.xdotool("key", "Escape")
         dialog_probe(self.display, self.pid, "saved.txt", "no-alert")
@@ -272,7 +295,7 @@ class FileTransfers(SshdTestCase):
         # Yes replaces it.
         app.wait_for(lambda: downloads_shown(app, target) == 0, message="the first toast to go")
         app.click(app.find(button))
-        self.save_as("a.txt", target)
+        self.save_as("a.txt", target, exists=True)
         dialog_probe(self.display, self.pid, "saved.txt", "alert")
         self.display.xdotool("key", "Return")
         app.wait_for(lambda: open(target).read() == "changed", message="the file replaced")
