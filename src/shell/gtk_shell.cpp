@@ -110,15 +110,24 @@ void serve_request(WebKitURISchemeRequest *request, gpointer self) {
     static_cast<GtkShell *>(self)->serve(request);
 }
 
-// A minimised window would otherwise slow the page's timers, and with them the terminal's
-// writes, until flow control holds a busy remote program back.
-void disable_hidden_page_timer_throttling(WebKitSettings *settings) {
+void set_web_features(WebKitSettings *settings) {
     WebKitFeatureList *features = webkit_settings_get_all_features();
     for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
         WebKitFeature *feature = webkit_feature_list_get(features, i);
-        if (std::string_view(webkit_feature_get_identifier(feature)) ==
-            "HiddenPageDOMTimerThrottling")
+        std::string_view id = webkit_feature_get_identifier(feature);
+        // A minimised window would otherwise slow the page's timers, and with them the
+        // terminal's writes, until flow control holds a busy remote program back.
+        if (id == "HiddenPageDOMTimerThrottling")
             webkit_settings_set_feature_enabled(settings, feature, FALSE);
+        // Without it the compositor redraws the whole window (in software, without a GPU) for
+        // every change, such as each pose of a face. Measured under Xvfb (bench/idle_cpu.py,
+        // three runs each): the idle home page 1.6-1.9 % of a core instead of 5.9-7.0 %, one
+        // session with the file panel 11.8-13.5 % instead of 12.1-14.0 %; the terminal's
+        // 200 MB cat 71.5-71.6 MB/s against 64.2-70.5 MB/s. WebKit 2.50 calls it testable;
+        // captured frames of the window matched fresh snapshots of the page (output, panels,
+        // dialogs, theme switch).
+        if (id == "UseDamagingInformationForCompositing")
+            webkit_settings_set_feature_enabled(settings, feature, TRUE);
     }
     webkit_feature_list_unref(features);
 }
@@ -226,7 +235,7 @@ Result<void> GtkShell::build() {
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_webgl(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
-    disable_hidden_page_timer_throttling(settings);
+    set_web_features(settings);
     // Measured under Xvfb with 200 MB of cat, painting on the CPU: composited, the terminal
     // writes 17.5 MB/s; without compositing (policy NEVER) one idle session needs about 90 MB
     // less PSS (349 against about 440 MB), but the terminal writes only 9.2 MB/s and the
