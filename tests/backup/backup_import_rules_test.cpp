@@ -36,6 +36,14 @@ protected:
     Json import_args(const fs::path &file) {
         return Json{{"path", file.string()}, {"password", k_password}};
     }
+    void save_ai_key(HarnessClient &h, const std::string &key) {
+        ok(h, "save_ai_settings",
+           Json{{"input",
+                 {{"baseUrl", "https://ai.example/v1"},
+                  {"model", "m"},
+                  {"apiKey", key},
+                  {"clearApiKey", false}}}});
+    }
 };
 
 // A crafted file once replaced the AI key, the machine key of automatic backups and another
@@ -44,12 +52,7 @@ TEST_F(BackupImportRules, RecordsSaveConnectionWouldRefuseAreSkipped) {
     const std::string s = unique_suffix();
     const std::string victim = "victim-" + s;
     auto h = start();
-    ok(*h, "save_ai_settings",
-       Json{{"input",
-             {{"baseUrl", "https://ai.example/v1"},
-              {"model", "m"},
-              {"apiKey", "the real AI key"},
-              {"clearApiKey", false}}}});
+    save_ai_key(*h, "the real AI key");
     ok(*h, "save_connection", password_connection(victim, "victim's password"));
     const auto machine_key = keyring_secret(k_machine_account);
     const std::string before = *data_file("connections.json");
@@ -116,12 +119,7 @@ TEST_F(BackupImportRules, AnExportNeverReadsAnotherEntryForARecordsId) {
                   R"([{"id": "vaxel-ssh-ai:api-key\u0000", "name": "n", "host": "h", "port": 22,)"
                   R"( "username": "u", "authType": "password", "hasPassword": true}])");
     auto h = start();
-    ok(*h, "save_ai_settings",
-       Json{{"input",
-             {{"baseUrl", "https://ai.example/v1"},
-              {"model", "m"},
-              {"apiKey", "the real AI key"},
-              {"clearApiKey", false}}}});
+    save_ai_key(*h, "the real AI key");
     fs::path file = m_root / "out.vaxelbackup";
     Json result =
         ok(*h, "export_backup",
