@@ -14,7 +14,7 @@ import sys
 import time
 
 from bench_common import ROOT, fixture_env, fixture_reset, table
-from terminal_render import app_processes
+from terminal_render import app_processes, named_cpu_seconds
 
 sys.path.insert(0, os.path.join(ROOT, "e2e"))
 from connection_flows import exists, testid, wait_element  # noqa: E402
@@ -22,7 +22,6 @@ from terminal_flows import (answer_host_key, connect_from_sidebar, save_connecti
                             status, wait_prompt)
 from webdriver import App, Profile  # noqa: E402
 
-CLOCK = os.sysconf("SC_CLK_TCK")
 
 # What is on screen: the faces and whether they move, the page's focus and visibility.
 SCENE = """
@@ -47,24 +46,20 @@ def threads(driver_pid):
     """CPU seconds so far of every thread of the app's processes: {(process, thread): s}."""
     seconds = {}
     for pid in app_processes(driver_pid):
+        process = named_cpu_seconds(f"/proc/{pid}")
         try:
-            with open(f"/proc/{pid}/comm") as f:
-                process = f.read().strip()
             tids = os.listdir(f"/proc/{pid}/task")
         except OSError:
             continue
         for tid in tids:
-            try:
-                with open(f"/proc/{pid}/task/{tid}/comm") as f:
-                    name = f.read().strip()
-                with open(f"/proc/{pid}/task/{tid}/stat") as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-            except OSError:
+            found = named_cpu_seconds(f"/proc/{pid}/task/{tid}")
+            if process is None or found is None:
                 continue
+            name, used = found
             # Threads of one kind are summed (llvmpipe-0, llvmpipe-1 ...: "llvmpipe-*").
             kind = name.rstrip("0123456789") + "*" if name[-1:].isdigit() else name
-            key = (process, kind)
-            seconds[key] = seconds.get(key, 0) + (int(fields[11]) + int(fields[12])) / CLOCK
+            key = (process[0], kind)
+            seconds[key] = seconds.get(key, 0) + used
     return seconds
 
 

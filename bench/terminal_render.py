@@ -313,19 +313,26 @@ def app_pid(driver_pid):
     return None
 
 
+def named_cpu_seconds(path):
+    """(name, CPU seconds so far, user and system) of /proc/PID or /proc/PID/task/TID; None
+    once it has gone."""
+    try:
+        with open(f"{path}/comm") as f:
+            name = f.read().strip()
+        with open(f"{path}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+    return name, (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def cpu_seconds(driver_pid):
     """CPU time so far of each of the app's processes, by name (user and system)."""
     seconds = {}
     for pid in app_processes(driver_pid):
-        try:
-            with open(f"/proc/{pid}/comm") as f:
-                name = f.read().strip()
-            with open(f"/proc/{pid}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        ticks = int(fields[11]) + int(fields[12])
-        seconds[name] = seconds.get(name, 0) + ticks / os.sysconf("SC_CLK_TCK")
+        if (found := named_cpu_seconds(f"/proc/{pid}")) is not None:
+            name, used = found
+            seconds[name] = seconds.get(name, 0) + used
     return seconds
 
 

@@ -13,9 +13,6 @@ namespace t = sftp_text;
 
 namespace {
 
-constexpr std::uint32_t k_type_mask = 0170000;
-constexpr std::uint32_t k_type_regular = 0100000;
-
 enum class Existing { None, RegularFile, Other };
 
 struct OldEntry {
@@ -29,7 +26,7 @@ OldEntry look_up(SftpClient &client, const std::string &path) {
     Result<SftpAttributes> found = client.lstat(path);
     if (found.has_value()) {
         const std::optional<std::uint32_t> &mode = found.value().permissions;
-        bool regular = mode && (*mode & k_type_mask) == k_type_regular;
+        bool regular = sftp::has_file_type(mode, sftp::k_type_regular);
         return {regular ? Existing::RegularFile : Existing::Other, found.release_value()};
     }
     Result<std::optional<SftpAttributes>> followed = client.stat_if_exists(path);

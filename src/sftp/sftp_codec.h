@@ -69,6 +69,17 @@ inline constexpr std::uint32_t k_attr_permissions = 0x04;
 inline constexpr std::uint32_t k_attr_acmodtime = 0x08;
 inline constexpr std::uint32_t k_attr_extended = 0x80000000u;
 
+// File types in the permission bits, as in stat(2).
+inline constexpr std::uint32_t k_type_mask = 0170000;
+inline constexpr std::uint32_t k_type_dir = 0040000;
+inline constexpr std::uint32_t k_type_regular = 0100000;
+inline constexpr std::uint32_t k_type_link = 0120000;
+
+// Whether the permission bits are given and name that type.
+inline bool has_file_type(const std::optional<std::uint32_t> &permissions, std::uint32_t type) {
+    return permissions && (*permissions & k_type_mask) == type;
+}
+
 // The largest message accepted from the server: a full 256 KiB data reply and its header,
 // well above what OpenSSH's sftp-server sends.
 inline constexpr std::uint32_t k_max_message_length = 256 * 1024 + 1024;

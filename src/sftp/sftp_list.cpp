@@ -17,10 +17,6 @@ namespace t = sftp_text;
 
 namespace {
 
-constexpr std::uint32_t k_type_mask = 0170000;
-constexpr std::uint32_t k_type_dir = 0040000;
-constexpr std::uint32_t k_type_link = 0120000;
-
 // The folder asked for, else the server's start folder, else '/'.
 std::string choose_folder(SftpClient &client, const std::optional<std::string> &path) {
     if (path) {
@@ -43,7 +39,7 @@ Json optional_parent(std::string_view path) {
 }
 
 bool has_type(const FolderEntry &entry, std::uint32_t type) {
-    return entry.permissions && (*entry.permissions & k_type_mask) == type;
+    return sftp::has_file_type(entry.permissions, type);
 }
 
 // One entry's object, its members in the page's order; the name is moved, not copied.
@@ -51,11 +47,11 @@ Json entry_json(std::string_view folder, FolderEntry &entry) {
     Json item = Json::object();
     item.get_ref<Json::object_t &>().reserve(7);
     std::string path = join_remote_path(folder, entry.name);
-    bool is_dir = has_type(entry, k_type_dir);
+    bool is_dir = has_type(entry, sftp::k_type_dir);
     item.emplace("name", std::move(entry.name));
     item.emplace("path", std::move(path));
     item.emplace("isDir", is_dir);
-    item.emplace("isSymlink", has_type(entry, k_type_link));
+    item.emplace("isSymlink", has_type(entry, sftp::k_type_link));
     item.emplace("size", entry.size.value_or(0));
     item.emplace("modifiedAt", std::uint64_t(entry.mtime.value_or(0)) * 1000);
     item.emplace("permissions",
@@ -79,7 +75,8 @@ Json listing_entries_json(std::string_view folder, std::vector<FolderEntry> entr
     for (std::uint32_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        bool a_dir = has_type(entries[a], k_type_dir), b_dir = has_type(entries[b], k_type_dir);
+        bool a_dir = has_type(entries[a], sftp::k_type_dir),
+             b_dir = has_type(entries[b], sftp::k_type_dir);
         if (a_dir != b_dir)
             return a_dir;
         return keys[a] < keys[b]; // std::string compares as unsigned bytes

@@ -17,11 +17,8 @@ namespace t = sftp_text;
 
 namespace {
 
-constexpr std::uint32_t k_type_mask = 0170000;
-constexpr std::uint32_t k_type_dir = 0040000;
-
 bool is_dir(const std::optional<std::uint32_t> &permissions) {
-    return permissions && (*permissions & k_type_mask) == k_type_dir;
+    return sftp::has_file_type(permissions, sftp::k_type_dir);
 }
 
 struct NewEntry {
@@ -168,7 +165,7 @@ Result<Json> change_mode(SftpClient &client, const std::string &path, std::uint3
         return error(vaxel::fill(t::k_lstat_failed, path, old.error().message));
     std::uint32_t value = mode & 0777;
     if (old.value().permissions)
-        value |= *old.value().permissions & k_type_mask;
+        value |= *old.value().permissions & sftp::k_type_mask;
     SftpAttributes attributes;
     attributes.permissions = value;
     Result<void> set = client.setstat(path, attributes);

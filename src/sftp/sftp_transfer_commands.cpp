@@ -23,9 +23,6 @@ namespace t = sftp_text;
 
 namespace {
 
-constexpr std::uint32_t k_type_mask = 0170000;
-constexpr std::uint32_t k_type_regular = 0100000;
-
 std::string errno_text(int code) {
     return std::strerror(code);
 }
@@ -77,7 +74,7 @@ Result<Json> download(SftpClient &client, const std::string &remote_path,
     mode_t mode = 0666;
     if (attributes.has_value()) {
         const SftpAttributes &a = attributes.value();
-        if (a.permissions && (*a.permissions & k_type_mask) != k_type_regular)
+        if (a.permissions && !sftp::has_file_type(a.permissions, sftp::k_type_regular))
             return error(vaxel::fill(t::k_download_not_regular, remote_path));
         size = a.size;
         if (a.permissions)

@@ -288,8 +288,12 @@ void PageEventSink::flush() {
 
     // Joined straight into the buffer the argument then owns: a flood copies each byte once.
     size_t length = batch.size() + 1;
-    for (const auto &item : batch)
+    size_t answer_bytes = 0; // a command's answer ends its batch; events never do
+    for (const auto &item : batch) {
         length += item.json.size();
+        if (item.ends_batch)
+            answer_bytes += item.json.size();
+    }
     GString *events = g_string_sized_new(length + 1);
     g_string_append_c(events, '[');
     for (size_t i = 0; i < batch.size(); ++i) {
@@ -330,8 +334,10 @@ void PageEventSink::flush() {
         callbacks);
     g_variant_unref(values);
     // The texts of a large answer (a listing of many names) are freed now; so is its memory.
+    // Only after an answer: a flood's batches are as large, and a trim on each would cost the
+    // main thread a walk of every heap arena.
     batch.clear();
-    release_memory_after(length);
+    release_memory_after(answer_bytes);
 }
 
 } // namespace vaxel
