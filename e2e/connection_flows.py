@@ -3,20 +3,14 @@ waiting for toasts, synthetic drag and drop, and reading the Secret Service."""
 
 import subprocess
 
-from webdriver import TOAST_LOG
+from webdriver import TOAST_LOG, ref
 
-ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"
 # W3C key codes. Modifiers are avoided: WebKitWebDriver keeps them held past NULL.
 END = "\ue010"
 BACKSPACE = "\ue003"
 ENTER = "\ue007"
 ESCAPE = "\ue00c"
 SECRET_SERVICE = "vod.ezuvodez.avoriru"
-
-
-def ref(element):
-    """A script argument that WebDriver turns back into the page's element."""
-    return {ELEMENT_KEY: element}
 
 
 def element_of(value):

@@ -9,7 +9,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from base import AppTestCase  # noqa: E402
 from connection_flows import (  # noqa: E402
-    ENTER, card_folder, classes_of, click_hovered, click_text, close_dialogs, connection_id,
+    card_folder, classes_of, click_hovered, click_text, close_dialogs, connection_id,
     create_connection, create_folder, drag, exists, fill, focus_in, focused, open_folder_page, ref,
     saved_secret, element_of, testid, text, toasts, wait_element, wait_gone, wait_toast,
 )

@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from base import AppTestCase  # noqa: E402
 from desktop import PrivateDisplay, app_pid, main_window  # noqa: E402
 from connection_flows import (  # noqa: E402
-    ESCAPE, click_text, exists, ref, testid, text, wait_element, wait_gone, wait_toast,
+    ESCAPE, exists, ref, testid, text, wait_element, wait_gone, wait_toast,
 )
 from webdriver import BUILD, App, Profile  # noqa: E402
 

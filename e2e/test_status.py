@@ -98,7 +98,7 @@ class StatusPanel(SshdTestCase):
         app.click(app.find(testid("tab-bar-status")))
         wait_element(app, PANEL)
         self.assertEqual(self.panel_text('[data-testid="server-status-subtitle"]'),
-                         f"状态面板 · 127.0.0.1")
+                         "状态面板 · 127.0.0.1")
 
         # Real figures of this machine.
         self.wait_panel('[data-testid="status-hostname"]', socket.gethostname())

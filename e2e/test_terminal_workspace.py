@@ -11,12 +11,11 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from base import AppTestCase  # noqa: E402
 from desktop import main_window  # noqa: E402
-from connection_flows import ESCAPE, exists, testid, wait_element, wait_gone  # noqa: E402
+from connection_flows import ESCAPE, exists, ref, testid, wait_element, wait_gone  # noqa: E402
 from terminal_flows import (  # noqa: E402
     open_theme_menu,
     ENTER, OUTPUT_TIMEOUT, SshdTestCase, connect_from_sidebar, hex_colour, marker, pixel,
-    read_png, run, screen_geometry, screen_lines, screen_text, settle_session, snapshot,
-    type_text, view, wait_output, wait_prompt)
+    read_png, run, screen_text, settle_session, snapshot, type_text, view, wait_output)
 
 # Counts the page's uncaught errors, so a test can tell that a program broke the emulator.
 WATCH_ERRORS = """
@@ -213,8 +212,11 @@ class TerminalWorkspace(NoPageErrors, SshdTestCase):
                                       message=f"every control in reach (out of reach:"
                                       f" {self.unreachable(controls)})")
                     self.app.screenshot(f"smallest-window-{toggle}")
-                    # The terminal keeps a usable width beside the panels.
-                    self.assertGreaterEqual(snapshot(self.app, session, 1)["cols"], 16)
+                    # The terminal keeps a usable width beside the panels (it fits itself to
+                    # its box a frame after the box changed).
+                    self.app.wait_for(lambda: snapshot(self.app, session, 1)["cols"] >= 16,
+                                      message="a terminal of 16 columns at least (it has"
+                                      f" {snapshot(self.app, session, 1)['cols']})")
                     self.app.click(self.app.find(testid(toggle)))
                     wait_gone(self.app, panel)
         finally:
@@ -355,13 +357,16 @@ class TabStrip(NoPageErrors, AppTestCase):
         for folder in self.folders:
             self.open_folder(folder)
             self.assertEqual(self.app.script(TAB_REACH), "ok")
-        # The vertical wheel scrolls the strip sideways, and back.
-        wheel = ("const l = document.querySelector('.tab-list'); const before = l.scrollLeft;"
-                 "l.dispatchEvent(new WheelEvent('wheel', {deltaY: arguments[0], bubbles: true,"
-                 " cancelable: true})); return l.scrollLeft - before;")
-        moved = self.app.script(wheel, -120)
+        # The vertical wheel scrolls the strip sideways, and back (in one script: the strip
+        # reveals its active tab again when its size changes).
+        moved, back = self.app.script(
+            "const l = document.querySelector('.tab-list');"
+            "const wheel = (deltaY) => { const before = l.scrollLeft;"
+            " l.dispatchEvent(new WheelEvent('wheel', {deltaY, bubbles: true, cancelable: true}));"
+            " return l.scrollLeft - before; };"
+            "const moved = wheel(-120); return [moved, wheel(-moved)];")
         self.assertLess(moved, 0)
-        self.assertAlmostEqual(self.app.script(wheel, -moved), -moved, delta=1)
+        self.assertAlmostEqual(back, -moved, delta=1)
         # Closing from the active tab's own button, until none is left.
         for _ in range(8):
             self.assertEqual(self.app.script(TAB_REACH), "ok")
@@ -378,9 +383,9 @@ class TabStrip(NoPageErrors, AppTestCase):
     def open_folder(self, folder):
         """Opens the folder's tab from its sidebar row (the row's click also folds it)."""
         name = testid("sidebar-folder", folder_id=folder) + ' [data-testid="sidebar-folder-name"]'
-        self.app.script("document.querySelector(arguments[0]).scrollIntoView({block: 'center'});",
-                        name)
-        self.app.click(wait_element(self.app, name))
+        row = wait_element(self.app, name)
+        self.app.script("arguments[0].scrollIntoView({block: 'center'});", ref(row))
+        self.app.click(row)
         wait_element(self.app, testid("folder-view", folder_id=folder))
 
 

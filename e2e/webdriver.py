@@ -18,6 +18,34 @@ APP = os.path.join(BUILD, "vaxel_ssh")
 ARTIFACTS = os.path.join(BUILD, "e2e-artifacts")
 # The back end's log line for an uncaught error or an unhandled rejection of the page.
 PAGE_ERROR = "[vaxel-ssh] page error:"
+ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"
+
+# Scrolls the element into view and waits (at most a second) until its box is the same in two
+# frames running. WebKitWebDriver's click scrolls the element into view itself and hit-tests
+# its point later: when something scrolled or moved meanwhile (a scrolled strip revealing its
+# active tab, buttons changing with the width), the click landed on a neighbour. A hidden page
+# draws no frames, so a frame is also taken as passed after 100 ms.
+HOLD_STILL = """
+const e = arguments[0];
+e.scrollIntoView({block: 'nearest', inline: 'nearest'});
+const frame = () => new Promise(r => { requestAnimationFrame(r); setTimeout(r, 100); });
+const box = () => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height].join(); };
+const end = performance.now() + 1000;
+let last = box();
+while (performance.now() < end) {
+  await frame();
+  await frame();
+  const now = box();
+  if (now === last) return null;
+  last = now;
+}
+return null;
+"""
+
+
+def ref(element):
+    """A script argument that WebDriver turns back into the page's element."""
+    return {ELEMENT_KEY: element}
 
 
 # Every toast the page shows, recorded as it appears (window.__e2eToasts): toasts expire on their
@@ -198,6 +226,7 @@ class App:
         return [next(iter(v.values())) for v in values]
 
     def click(self, element):
+        self.script_async(HOLD_STILL, ref(element), timeout=5)
         self._request("POST", self._s(f"/element/{element}/click"), {})
 
     def send_keys(self, element, text):
