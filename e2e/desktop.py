@@ -60,6 +60,26 @@ def app_pid(app):
     raise AssertionError("no app process under WebKitWebDriver")
 
 
+def descendants(pid):
+    """The processes below `pid` (WebKit's network and web processes under the app)."""
+    found = []
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/children") as f:
+            for child in map(int, f.read().split()):
+                found += [child] + descendants(child)
+    return found
+
+
+def wait_processes_ended(pids, timeout=30):
+    def ended(pid):
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+        except FileNotFoundError:
+            return True
+    wait_until(lambda: all(ended(pid) for pid in pids), timeout, 0.05, f"processes {pids} to end")
+
+
 def main_window(app):
     """The app's main window on the shared display (`--all`: xdotool ORs its criteria by default,
     which would also find other tests' windows). Searched until found: a search walks every
