@@ -50,34 +50,7 @@ class PrivateDisplay:
 
 def app_pid(app):
     """The app's process: the child WebKitWebDriver started."""
-    driver = app.driver.pid
-    for task in os.listdir(f"/proc/{driver}/task"):
-        with open(f"/proc/{driver}/task/{task}/children") as f:
-            for pid in f.read().split():
-                with open(f"/proc/{pid}/comm") as c:
-                    if c.read().strip() == "vaxel_ssh":
-                        return int(pid)
-    raise AssertionError("no app process under WebKitWebDriver")
-
-
-def descendants(pid):
-    """The processes below `pid` (WebKit's network and web processes under the app)."""
-    found = []
-    for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/children") as f:
-            for child in map(int, f.read().split()):
-                found += [child] + descendants(child)
-    return found
-
-
-def wait_processes_ended(pids, timeout=30):
-    def ended(pid):
-        try:
-            with open(f"/proc/{pid}/stat") as f:
-                return f.read().rsplit(")", 1)[1].split()[0] == "Z"
-        except FileNotFoundError:
-            return True
-    wait_until(lambda: all(ended(pid) for pid in pids), timeout, 0.05, f"processes {pids} to end")
+    return app.pid
 
 
 def main_window(app):

@@ -7,7 +7,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from base import AppTestCase  # noqa: E402
-from desktop import answer_message_box, app_pid, descendants, wait_processes_ended  # noqa: E402
+from desktop import answer_message_box, app_pid  # noqa: E402
 from webdriver import App  # noqa: E402
 
 
@@ -221,12 +221,8 @@ class LocalStorage(unittest.TestCase):
             app = App(profile)
             try:
                 app.script("localStorage.setItem('e2e.probe', '持久 value'); return null;")
-                helpers = descendants(app_pid(app))
             finally:
                 app.close()
-            # WebKit's network process writes the page's storage out as it ends, after the
-            # window's process: a run started before then could read the storage unwritten.
-            wait_processes_ended(helpers)
             app = App(profile)
             try:
                 stored = app.script("return localStorage.getItem('e2e.probe');")

@@ -5,6 +5,7 @@ import base64
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -133,6 +134,35 @@ def park_pointer(env):
     subprocess.run(["xdotool", "mousemove", "0", "0"], env=env, capture_output=True, timeout=20)
 
 
+def children(pid):
+    found = []
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/children") as f:
+            found += map(int, f.read().split())
+    return found
+
+
+def descendants(pid):
+    """The processes below `pid` (WebKit's network and web processes under the app)."""
+    found = []
+    for child in children(pid):
+        found += [child] + descendants(child)
+    return found
+
+
+def ended(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+def command_name(pid):
+    with open(f"/proc/{pid}/comm") as f:
+        return f.read().strip()
+
+
 class App:
     """One run of the app under WebKitWebDriver."""
 
@@ -163,6 +193,7 @@ class App:
         }
         value = self._request("POST", "/session", caps)
         self.session = value["sessionId"]
+        self.pid = next(pid for pid in children(self.driver.pid) if command_name(pid) == "vaxel_ssh")
         # The page has loaded and the front end has rendered its first frame.
         self.wait_for(lambda: self.script(
             "const root = document.getElementById('root');"
@@ -258,17 +289,28 @@ class App:
         if self.log.closed:
             return
         self.settle_page_errors()
+        helpers = descendants(self.pid) if not ended(self.pid) else []
         try:
             if self.session:
                 self._request("DELETE", self._s(""), timeout=20)
         except Exception:
             pass
         self.session = None
+        # Ending the session kills the app; a driver that ends first leaves it running (and
+        # with it WebKit's processes, holding the profile's storage), so it is ended here then.
+        try:
+            wait_until(lambda: ended(self.pid), 20, 0.05, "the app to end")
+        except AssertionError:
+            os.kill(self.pid, signal.SIGKILL)
         self.driver.terminate()
         try:
             self.driver.wait(timeout=10)
         except subprocess.TimeoutExpired:
             self.driver.kill()
+        # WebKit's network process writes the page's storage out as it ends, after the app: a
+        # run started before then on the same profile could read the storage unwritten.
+        wait_until(lambda: all(ended(pid) for pid in helpers), 30, 0.05,
+                   f"WebKit's processes {helpers} to end")
         self.log.close()
         errors = self.new_page_errors()
         if errors:
