@@ -136,9 +136,12 @@ def park_pointer(env):
 
 def children(pid):
     found = []
-    for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/children") as f:
-            found += map(int, f.read().split())
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children") as f:
+                found += map(int, f.read().split())
+    except FileNotFoundError:  # the process (or the thread) ended meanwhile
+        pass
     return found
 
 
@@ -289,7 +292,7 @@ class App:
         if self.log.closed:
             return
         self.settle_page_errors()
-        helpers = descendants(self.pid) if not ended(self.pid) else []
+        helpers = descendants(self.pid)
         try:
             if self.session:
                 self._request("DELETE", self._s(""), timeout=20)
