@@ -195,7 +195,9 @@ void append_string(std::string_view text, std::string &out) {
     }
 }
 
-void append_line(const Json &value, std::string &out) {
+} // namespace
+
+void append_json_line(const Json &value, std::string &out) {
     if (value.is_string()) {
         append_string(value.get_ref<const std::string &>(), out);
     } else if (value.is_object()) {
@@ -205,7 +207,7 @@ void append_line(const Json &value, std::string &out) {
                 out.push_back(',');
             append_string(it.key(), out);
             out.push_back(':');
-            append_line(it.value(), out);
+            append_json_line(it.value(), out);
         }
         out.push_back('}');
     } else if (value.is_array()) {
@@ -213,7 +215,7 @@ void append_line(const Json &value, std::string &out) {
         for (auto it = value.begin(); it != value.end(); ++it) {
             if (it != value.begin())
                 out.push_back(',');
-            append_line(*it, out);
+            append_json_line(*it, out);
         }
         out.push_back(']');
     } else {
@@ -221,11 +223,9 @@ void append_line(const Json &value, std::string &out) {
     }
 }
 
-} // namespace
-
 std::string write_json_line(const Json &value) {
     std::string out;
-    append_line(value, out);
+    append_json_line(value, out);
     return out;
 }
 

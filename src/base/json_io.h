@@ -32,6 +32,8 @@ Result<std::string> write_json_pretty(const Json &value);
 // string that needs no escape, such as base64, is copied as it is: the writer's pass over
 // every byte costs more than the rest of a terminal flood's way to the page.
 std::string write_json_line(const Json &value);
+// The same, appended to `out`.
+void append_json_line(const Json &value, std::string &out);
 
 // The member `key` of `object`; nullptr when it is absent or `object` is no object.
 const Json *json_member(const Json &object, std::string_view key);

@@ -19,15 +19,7 @@ std::string system_error_text(int error_number) {
 namespace {
 
 std::string temp_name_for(const std::string &path) {
-    std::uint8_t bytes[6];
-    fill_random(bytes);
-    static constexpr char k_hex[] = "0123456789abcdef";
-    std::string name = path + ".tmp-";
-    for (auto b : bytes) {
-        name.push_back(k_hex[b >> 4]);
-        name.push_back(k_hex[b & 15]);
-    }
-    return name;
+    return path + ".tmp-" + random_hex(6);
 }
 
 bool write_all(int fd, std::string_view bytes) {

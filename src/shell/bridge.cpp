@@ -37,17 +37,24 @@ bool same_key(std::string_view a, std::string_view b) {
     return diff == 0;
 }
 
-} // namespace
-
 // Every answer is {ok, value} or {ok, error}; the page unwraps it, so a failure reaches the
 // caller as a plain string. The value is written into the text as it is: a large listing is
-// not copied into a second tree first.
+// not copied into a second tree first, nor its text again to put something in front of it.
+void append_answer(const Result<Json> &result, std::string &out) {
+    if (!result.has_value()) {
+        append_json_line(Json{{"ok", false}, {"error", result.error().message}}, out);
+        return;
+    }
+    out.append(R"({"ok":true,"value":)");
+    append_json_line(result.value(), out);
+    out.push_back('}');
+}
+
+} // namespace
+
 std::string answer_text(const Result<Json> &result) {
-    if (!result.has_value())
-        return write_json_line(Json{{"ok", false}, {"error", result.error().message}});
-    std::string text = write_json_line(result.value());
-    text.insert(0, R"({"ok":true,"value":)");
-    text.push_back('}');
+    std::string text;
+    append_answer(result, text);
     return text;
 }
 
@@ -236,8 +243,10 @@ void PageEventSink::emit(std::string_view event, Json payload, std::function<voi
 }
 
 void PageEventSink::answer(const std::string &call_id, const Result<Json> &result) {
-    std::string item = answer_text(result);
-    item.insert(0, R"({"reply":)" + write_json_line(Json(call_id)) + R"(,"answer":)");
+    std::string item = R"({"reply":)";
+    append_json_line(Json(call_id), item);
+    item.append(R"(,"answer":)");
+    append_answer(result, item);
     item.push_back('}');
     // The batch ends with the answer: the caller's code after the call then runs before the
     // events that follow, as it would after a reply.
